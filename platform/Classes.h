@@ -1,0 +1,359 @@
+// The component model and the container classes everything else is built from: the root object,
+// persistent objects that copy themselves, components that own and name each other and tell each
+// other when they go away, lists of strings and pointers, small enum sets, and byte streams.
+#pragma once
+
+#include "SysUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kp {
+
+class TFiler;
+class TReader;
+class TWriter;
+class TComponent;
+struct TClassInfo;
+
+// A set of enumeration values (the values' underlying numbers must be 0..63).
+template <typename E> class TSet {
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> items) {
+        for (E e : items)
+            FBits |= Bit(e);
+    }
+    static constexpr TSet FromBits(uint64_t bits) {
+        TSet s;
+        s.FBits = bits;
+        return s;
+    }
+    constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
+    constexpr TSet &Include(E e) {
+        FBits |= Bit(e);
+        return *this;
+    }
+    constexpr TSet &Exclude(E e) {
+        FBits &= ~Bit(e);
+        return *this;
+    }
+    constexpr bool Empty() const { return FBits == 0; }
+    constexpr uint64_t Bits() const { return FBits; }
+    constexpr TSet operator+(TSet o) const { return FromBits(FBits | o.FBits); }
+    constexpr TSet operator-(TSet o) const { return FromBits(FBits & ~o.FBits); }
+    constexpr TSet operator*(TSet o) const { return FromBits(FBits & o.FBits); }
+    constexpr bool operator==(const TSet &) const = default;
+
+private:
+    static constexpr uint64_t Bit(E e) { return uint64_t(1) << static_cast<unsigned>(e); }
+    uint64_t FBits = 0;
+};
+
+// Root of every class of the library. ClassName is the class's own name without namespace.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject &) = delete;
+    TObject &operator=(const TObject &) = delete;
+    virtual ~TObject() = default;
+    std::string ClassName() const;
+    // The registered class of this object (or its nearest registered ancestor), nullptr if none.
+    const TClassInfo *ClassType() const;
+    // True when this object's registered class is ClassName or derives from it.
+    bool InheritsFrom(const std::string &className) const;
+};
+
+// An object that can copy itself from another and save extra data in form files.
+class TPersistent : public TObject {
+public:
+    // Copies Source into this object; by default asks Source->AssignTo(this).
+    virtual void Assign(TPersistent *Source);
+    virtual TPersistent *GetOwner() { return nullptr; }
+    virtual std::string GetNamePath();
+    // Form files: called when saving and loading, for names the class defines itself.
+    virtual void DefineProperties(TFiler *Filer);
+
+protected:
+    // Raises EConvertError "Cannot assign a <source class> to a <dest class>".
+    virtual void AssignTo(TPersistent *Dest);
+    [[noreturn]] void AssignError(TPersistent *Source);
+};
+
+enum class TOperation { opInsert, opRemove };
+enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance };
+using TComponentState = TSet<TComponentStateItem>;
+
+// A named, owned part of a form. The owner deletes what it owns; free notification tells
+// components that reference this one to drop the reference before it dies.
+class TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent *AOwner);
+    ~TComponent() override;
+
+    TComponent *GetOwner() override { return FOwner; }
+    TComponent *Owner() const { return FOwner; }
+    const std::string &GetName() const { return FName; }
+    // Raises EComponentError for a name that is no identifier or is taken within the owner.
+    virtual void SetName(const std::string &NewName);
+    int GetTag() const { return FTag; }
+    void SetTag(int value) { FTag = value; }
+
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent *GetComponent(int index) const;   // raises EListError when out of range
+    const std::vector<TComponent *> &Components() const { return FComponents; }
+    int GetComponentIndex() const;
+    void SetComponentIndex(int value);
+    TComponent *FindComponent(const std::string &AName) const;
+    void InsertComponent(TComponent *AComponent);
+    void RemoveComponent(TComponent *AComponent);
+    void DestroyComponents();
+
+    const TComponentState &ComponentState() const { return FComponentState; }
+    void SetDesigning(bool value, bool setChildren = true);
+    bool IsLoading() const { return FComponentState.Contains(TComponentStateItem::csLoading); }
+    bool IsDesigning() const { return FComponentState.Contains(TComponentStateItem::csDesigning); }
+    bool IsDestroying() const { return FComponentState.Contains(TComponentStateItem::csDestroying); }
+    void Loading();    // enters csLoading (form file reading)
+    virtual void Loaded(); // leaves csLoading; overrides finish their set-up here
+
+    void FreeNotification(TComponent *AComponent);
+    void RemoveFreeNotification(TComponent *AComponent);
+    std::string GetNamePath() override;
+
+    // Called after construction by whoever creates the component through the class registry or
+    // a form file; the library's classes do their virtual set-up at the end of their constructor.
+    virtual void AfterConstruction() {}
+
+protected:
+    virtual void Notification(TComponent *AComponent, TOperation Operation);
+    virtual void ValidateRename(TComponent *AComponent, const std::string &CurName, const std::string &NewName);
+    void SetComponentState(TComponentStateItem item, bool on);
+    void Destroying();
+
+private:
+    void Insert(TComponent *AComponent);
+    void Remove(TComponent *AComponent);
+    void NotifyAll(TComponent *AComponent, TOperation Operation);
+
+    TComponent *FOwner = nullptr;
+    std::string FName;
+    int FTag = 0;
+    std::vector<TComponent *> FComponents;
+    std::vector<TComponent *> FFreeNotifies;
+    TComponentState FComponentState;
+};
+
+// An ordered list of untyped pointers, as the framework's TList.
+class TList {
+public:
+    virtual ~TList() = default;
+    int Count() const { return static_cast<int>(FItems.size()); }
+    void *Get(int index) const;                 // raises EListError "List index out of bounds (n)"
+    void Put(int index, void *item);
+    int Add(void *item);
+    void Insert(int index, void *item);
+    void Delete(int index);
+    int Remove(void *item);
+    int IndexOf(void *item) const;
+    void Exchange(int a, int b);
+    void Move(int from, int to);
+    void Clear();
+    void *First() const { return Get(0); }
+    void *Last() const { return Get(Count() - 1); }
+    void Sort(const std::function<int(void *, void *)> &compare);
+    std::vector<void *> &Items() { return FItems; }
+
+protected:
+    [[noreturn]] static void IndexError(int index);
+
+private:
+    std::vector<void *> FItems;
+};
+
+// Lines of text with an object each. Text joins with CR LF and splits on CR, LF and CR LF.
+class TStrings : public TPersistent {
+public:
+    virtual int Count() const = 0;
+    virtual std::string Get(int index) const = 0;
+    virtual void Put(int index, const std::string &s) = 0;
+    virtual TObject *GetObject(int index) const = 0;
+    virtual void PutObject(int index, TObject *obj) = 0;
+    virtual void Insert(int index, const std::string &s) = 0;
+    virtual void InsertObject(int index, const std::string &s, TObject *obj);
+    virtual void Delete(int index) = 0;
+    virtual void Clear() = 0;
+    virtual int IndexOf(const std::string &s) const;   // without regard to case
+    virtual int Add(const std::string &s);
+    int AddObject(const std::string &s, TObject *obj);
+    void AddStrings(const TStrings &other);
+    int IndexOfName(const std::string &name) const;
+    int IndexOfObject(TObject *obj) const;
+    std::string GetName(int index) const;
+    std::string GetValueFromIndex(int index) const;
+    std::string GetValue(const std::string &name) const;        // "" when absent
+    void SetValue(const std::string &name, const std::string &value); // "" deletes the line
+    std::string GetText() const;
+    void SetText(const std::string &text);
+    std::string GetCommaText() const;
+    void SetCommaText(const std::string &text);
+    void BeginUpdate();
+    void EndUpdate();
+    void Assign(TPersistent *Source) override;
+    void LoadFromStream(class TStream &stream);
+    void SaveToStream(class TStream &stream) const;
+    void LoadFromFile(const std::string &fileName);
+    void SaveToFile(const std::string &fileName) const;
+    bool Equals(const TStrings &other) const;
+    std::string operator[](int index) const { return Get(index); }
+
+    std::function<void(TObject *Sender)> OnChange;
+    std::function<void(TObject *Sender)> OnChanging;
+
+protected:
+    virtual void SetUpdateState(bool /*updating*/) {}
+    int UpdateCount() const { return FUpdateCount; }
+
+private:
+    int FUpdateCount = 0;
+};
+
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStringList : public TStrings {
+public:
+    TStringList() = default;
+    ~TStringList() override;
+    int Count() const override { return static_cast<int>(FItems.size()); }
+    std::string Get(int index) const override;
+    void Put(int index, const std::string &s) override;
+    TObject *GetObject(int index) const override;
+    void PutObject(int index, TObject *obj) override;
+    void Insert(int index, const std::string &s) override;
+    void InsertObject(int index, const std::string &s, TObject *obj) override;
+    void Delete(int index) override;
+    void Clear() override;
+    int Add(const std::string &s) override;
+    int IndexOf(const std::string &s) const override;
+    bool Find(const std::string &s, int &index) const;   // on a sorted list
+    void Sort();
+    void CustomSort(const std::function<int(TStringList *, int, int)> &compare);
+    void Exchange(int a, int b);
+    bool GetSorted() const { return FSorted; }
+    void SetSorted(bool value);
+    TDuplicates GetDuplicates() const { return FDuplicates; }
+    void SetDuplicates(TDuplicates d) { FDuplicates = d; }
+    bool GetCaseSensitive() const { return FCaseSensitive; }
+    void SetCaseSensitive(bool value) { FCaseSensitive = value; }
+    // When set, the list deletes the objects it holds.
+    bool GetOwnsObjects() const { return FOwnsObjects; }
+    void SetOwnsObjects(bool value) { FOwnsObjects = value; }
+
+protected:
+    void SetUpdateState(bool updating) override;
+    void Changed();
+    void Changing();
+
+private:
+    struct Item {
+        std::string S;
+        TObject *Obj = nullptr;
+    };
+    void CheckIndex(int index, bool allowEnd = false) const;
+    int Compare(const std::string &a, const std::string &b) const;
+    std::vector<Item> FItems;
+    bool FSorted = false;
+    bool FCaseSensitive = false;
+    bool FOwnsObjects = false;
+    TDuplicates FDuplicates = TDuplicates::dupIgnore;
+};
+
+// Byte streams.
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream : public TObject {
+public:
+    virtual int64_t Read(void *buffer, int64_t count) = 0;
+    virtual int64_t Write(const void *buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    // Raise EReadError "Stream read error" on a short read, EWriteError on a short write.
+    void ReadBuffer(void *buffer, int64_t count);
+    void WriteBuffer(const void *buffer, int64_t count);
+    int64_t GetPosition() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+    virtual int64_t GetSize();
+    virtual void SetSize(int64_t newSize);
+    // Copies count bytes from source's position (count 0: the whole source from its start).
+    int64_t CopyFrom(TStream &source, int64_t count);
+    // Helpers for binary formats (little-endian).
+    template <typename T> T ReadValue() {
+        T v{};
+        ReadBuffer(&v, sizeof v);
+        return v;
+    }
+    template <typename T> void WriteValue(const T &v) { WriteBuffer(&v, sizeof v); }
+    std::string ReadBytes(int64_t count);
+    void WriteBytes(std::string_view bytes);
+};
+
+class TMemoryStream : public TStream {
+public:
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
+    void SetSize(int64_t newSize) override;
+    void Clear();
+    const char *Memory() const { return FData.data(); }
+    char *Memory() { return FData.data(); }
+    const std::string &Data() const { return FData; }
+    void LoadFromStream(TStream &stream);
+    void SaveToStream(TStream &stream) const;
+    void LoadFromFile(const std::string &fileName);
+    void SaveToFile(const std::string &fileName) const;
+
+private:
+    std::string FData;
+    int64_t FPosition = 0;
+};
+
+// Stream over a string the caller keeps; read-only views and growing writes.
+class TStringStream : public TStream {
+public:
+    explicit TStringStream(std::string data = {}) : FData(std::move(data)) {}
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
+    void SetSize(int64_t newSize) override;
+    const std::string &DataString() const { return FData; }
+
+private:
+    std::string FData;
+    int64_t FPosition = 0;
+};
+
+enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
+
+class TFileStream : public TStream {
+public:
+    // Raises EFCreateError "Cannot create file \"name\"" / EFOpenError "Cannot open file \"name\"".
+    TFileStream(const std::string &fileName, TFileMode mode);
+    ~TFileStream() override;
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+    const std::string &FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
+
+private:
+    std::string FFileName;
+    int FHandle = -1;
+};
+
+} // namespace kp

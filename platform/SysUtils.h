@@ -1,0 +1,242 @@
+// The runtime's general routines: the exception classes every layer raises, number and date text
+// without the user's locale, UTF-8 and cp1252 helpers, and small file-name helpers. Everything
+// above the platform layer formats and parses through here, never through printf or strtod.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kp {
+
+// Days since 1899-12-30, the fraction being the time of day.
+using TDateTime = double;
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char *what() const noexcept override { return Message.c_str(); }
+    std::string Message;
+};
+
+// The silent abort: a cancelled dialog or run, and the parser's errors, which carry a message.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EFCreateError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFilerError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EClassNotFound : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
+class EPropertyError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidPointer : public Exception {
+public:
+    using Exception::Exception;
+};
+class EOutOfResources : public Exception {
+public:
+    using Exception::Exception;
+};
+class EThread : public Exception {
+public:
+    using Exception::Exception;
+};
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EVariantTypeCastError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantInvalidOpError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantBadIndexError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantOverflowError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EZeroDivide : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EInvalidOp : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EOverflow : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EDivByZero : public Exception {
+public:
+    using Exception::Exception;
+};
+class EIntOverflow : public Exception {
+public:
+    using Exception::Exception;
+};
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EPrinter : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidGraphicOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raises the silent EAbort.
+[[noreturn]] void Abort();
+
+// Numbers. Round takes halves to the even neighbour; Trunc cuts toward zero; both clamp values
+// out of range (and NaN, which gives 0) instead of invoking undefined behaviour.
+int Round(double value);
+int64_t Round64(double value);
+int Trunc(double value);
+int64_t Trunc64(double value);
+int ClampToInt(double value);
+
+// Text helpers; compare and case operations fold ASCII letters only.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+// 1-based position of sub in s, 0 when absent (as the framework's Pos).
+int Pos(std::string_view sub, std::string_view s);
+// Count bytes from 1-based index (as the framework's Copy), clipped to the string.
+std::string Copy(std::string_view s, int index, int count);
+std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::string IntToStr(int64_t value);
+std::string IntToHex(uint64_t value, int digits);
+int StrToInt(std::string_view s);       // raises EConvertError
+int StrToIntDef(std::string_view s, int def);
+
+// UTF-8: byte length of the character starting at s[i] (1 for a stray byte), stepping helpers.
+int Utf8CharLength(std::string_view s, size_t i);
+size_t Utf8NextChar(std::string_view s, size_t i);
+size_t Utf8Length(std::string_view s);          // characters
+bool IsValidUtf8(std::string_view s);
+// Decodes one character (U+FFFD for a bad sequence) and advances i.
+char32_t Utf8Decode(std::string_view s, size_t &i);
+void Utf8Append(std::string &out, char32_t cp);
+// cp1252 <-> UTF-8, with 0x80-0x9F mapped as cp1252 does; unmappable characters become '?'.
+std::string Cp1252ToUtf8(std::string_view s);
+std::string Utf8ToCp1252(std::string_view s);
+// Text stored in files: UTF-8 when valid, else read as cp1252.
+std::string StoredTextToUtf8(std::string_view s);
+char32_t Cp1252ToUnicode(unsigned char c);
+int UnicodeToCp1252(char32_t cp);       // -1 when cp1252 has no such character
+
+// Locale-free float text. FloatToStr gives up to 15 significant digits, shortest form, '.' as
+// decimal separator, exponent form "1.5E20" for large and small magnitudes as the framework does.
+std::string FloatToStr(double value);
+std::string FloatToStrF(double value, int decimals);      // fixed decimals
+// Parses a decimal number with optional sign, fraction and exponent; rejects inf, nan and hex.
+bool TryStrToFloat(std::string_view s, double &value);
+double StrToFloat(std::string_view s);                    // raises EConvertError
+// The framework's FormatFloat masks: 0 # . , E+ E- 'quoted' "quoted" and ; sections.
+std::string FormatFloat(std::string_view format, double value);
+
+// Dates.
+TDateTime EncodeDate(int year, int month, int day);       // raises EConvertError
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+void DecodeDate(TDateTime dt, int &year, int &month, int &day);
+void DecodeTime(TDateTime dt, int &hour, int &min, int &sec, int &msec);
+int DayOfWeek(TDateTime dt);                              // 1 = Sunday
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+// The framework's FormatDateTime codes (d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
+// am/pm ampm c t tt ddddd / : 'quoted'), month and day names in English.
+std::string FormatDateTime(std::string_view format, TDateTime dt);
+std::string DateTimeToStr(TDateTime dt);
+std::string DateToStr(TDateTime dt);
+std::string TimeToStr(TDateTime dt);
+bool TryStrToDateTime(std::string_view s, TDateTime &dt); // ISO-like "yyyy-mm-dd[ hh:nn[:ss]]"
+
+// Files.
+bool FileExists(const std::string &path);
+bool DirectoryExists(const std::string &path);
+bool DeleteFile(const std::string &path);
+std::string ExtractFileExt(const std::string &path);      // with the dot, "" when none
+std::string ExtractFileName(const std::string &path);
+std::string ExtractFilePath(const std::string &path);     // with the trailing '/'
+std::string ChangeFileExt(const std::string &path, const std::string &ext);
+std::string ExpandFileName(const std::string &path);
+std::string IncludeTrailingPathDelimiter(const std::string &path);
+std::string ExecutableFolder();                           // the running program's folder, with '/'
+
+} // namespace kp

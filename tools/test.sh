@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds every test with the sanitizers and runs them all under CTest. A private CUPS
+# server with a PDF queue runs for the length of the run, so printing is tested for real.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh
+build=build-test
+cmake -S . -B "$build" -DKP_SANITIZE=ON -DKP_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" -j"$(nproc)"
+if [ -x tools/cups-test-server.sh ]; then
+    # shellcheck source=/dev/null
+    source tools/cups-test-server.sh
+    kp_cups_start
+    trap kp_cups_stop EXIT
+fi
+cd "$build"
+ctest --output-on-failure -j"$(nproc)"
