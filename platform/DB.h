@@ -1,0 +1,333 @@
+// The database layer: data sets that a report walks record by record, their typed fields with the
+// framework's display texts, data sources that controls point at, and master/detail links. Two
+// concrete sets live in their own units: one over Qt's SQL drivers (SQLDataSet.h) and one held in
+// memory (MemDataSet.h).
+#pragma once
+
+#include "Classes.h"
+#include "Variants.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kp {
+
+class TDataSet;
+class TDataSource;
+
+enum class TFieldType {
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftLargeint,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBlob,
+    ftMemo,
+    ftGraphic
+};
+
+// One column of a data set. A field belongs to its data set and reads the set's current record.
+class TField : public TObject {
+public:
+    TField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType);
+    ~TField() override;
+
+    TDataSet *GetDataSet() const { return FDataSet; }
+    const std::string &GetFieldName() const { return FFieldName; }
+    TFieldType GetDataType() const { return FDataType; }
+    // The label dialogs and column headers show: the field name unless set.
+    std::string GetDisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+    void SetDisplayLabel(const std::string &value) { FDisplayLabel = value; }
+    int GetSize() const { return FSize; }
+    void SetSize(int value) { FSize = value; }
+    // Position of the field's value in the set's record; -1 while the set is closed.
+    int GetFieldNo() const { return FFieldNo; }
+
+    // Null for a null field, Unassigned when the set has no current record.
+    TVariant GetValue() const;
+    bool IsNull() const;
+    std::string GetAsString() const;
+    int GetAsInteger() const;
+    int64_t GetAsLargeInt() const;
+    double GetAsFloat() const;
+    bool GetAsBoolean() const;
+    TDateTime GetAsDateTime() const;
+    // The framework's display text: formatted by the field's kind and its display format.
+    virtual std::string GetDisplayText() const;
+    bool IsBlob() const;
+
+protected:
+    [[noreturn]] void ConvertError(const std::string &typeName) const;
+
+private:
+    friend class TDataSet;
+    TDataSet *FDataSet;
+    std::string FFieldName;
+    TFieldType FDataType;
+    std::string FDisplayLabel;
+    int FSize = 0;
+    int FFieldNo = -1;
+    bool FAutoCreated = false; // made by the set on opening, dropped on closing
+};
+
+class TStringField : public TField {
+public:
+    TStringField(TDataSet *ADataSet, std::string AFieldName)
+        : TField(ADataSet, std::move(AFieldName), TFieldType::ftString) {}
+};
+
+// Integer kinds share one display rule: the decimal value, or the display format's mask.
+class TIntegerField : public TField {
+public:
+    TIntegerField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftInteger)
+        : TField(ADataSet, std::move(AFieldName), ADataType) {}
+    const std::string &GetDisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const std::string &value) { FDisplayFormat = value; }
+    std::string GetDisplayText() const override;
+
+private:
+    std::string FDisplayFormat;
+};
+
+class TLargeintField : public TIntegerField {
+public:
+    TLargeintField(TDataSet *ADataSet, std::string AFieldName)
+        : TIntegerField(ADataSet, std::move(AFieldName), TFieldType::ftLargeint) {}
+};
+
+class TFloatField : public TField {
+public:
+    TFloatField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftFloat)
+        : TField(ADataSet, std::move(AFieldName), ADataType), FCurrency(ADataType == TFieldType::ftCurrency) {
+    }
+    bool GetCurrency() const { return FCurrency; }
+    void SetCurrency(bool value) { FCurrency = value; }
+    int GetPrecision() const { return FPrecision; }
+    void SetPrecision(int value) { FPrecision = value; }
+    const std::string &GetDisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const std::string &value) { FDisplayFormat = value; }
+    const std::string &GetEditFormat() const { return FEditFormat; }
+    void SetEditFormat(const std::string &value) { FEditFormat = value; }
+    std::string GetDisplayText() const override;
+    // The text for editing: the edit format, else the display format, else the plain number.
+    std::string GetEditText() const;
+
+private:
+    bool FCurrency;
+    int FPrecision = 15;
+    std::string FDisplayFormat;
+    std::string FEditFormat;
+};
+
+class TCurrencyField : public TFloatField {
+public:
+    TCurrencyField(TDataSet *ADataSet, std::string AFieldName)
+        : TFloatField(ADataSet, std::move(AFieldName), TFieldType::ftCurrency) {}
+};
+
+class TDateTimeField : public TField {
+public:
+    TDateTimeField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftDateTime)
+        : TField(ADataSet, std::move(AFieldName), ADataType) {}
+    const std::string &GetDisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const std::string &value) { FDisplayFormat = value; }
+    std::string GetDisplayText() const override;
+
+private:
+    std::string FDisplayFormat;
+};
+
+class TBooleanField : public TField {
+public:
+    TBooleanField(TDataSet *ADataSet, std::string AFieldName)
+        : TField(ADataSet, std::move(AFieldName), TFieldType::ftBoolean) {}
+    // "TrueText;FalseText", as the framework's DisplayValues.
+    const std::string &GetDisplayValues() const { return FDisplayValues; }
+    void SetDisplayValues(const std::string &value) { FDisplayValues = value; }
+    std::string GetDisplayText() const override;
+
+private:
+    std::string FDisplayValues;
+};
+
+// Binary and long text data. The display text names the kind, in capitals when there is data.
+class TBlobField : public TField {
+public:
+    TBlobField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftBlob)
+        : TField(ADataSet, std::move(AFieldName), ADataType) {}
+    std::string GetBlobData() const; // the bytes, empty for a null field
+    void SaveToStream(TStream &stream) const;
+    std::string GetDisplayText() const override;
+};
+
+class TMemoField : public TBlobField {
+public:
+    TMemoField(TDataSet *ADataSet, std::string AFieldName)
+        : TBlobField(ADataSet, std::move(AFieldName), TFieldType::ftMemo) {}
+};
+
+class TGraphicField : public TBlobField {
+public:
+    TGraphicField(TDataSet *ADataSet, std::string AFieldName)
+        : TBlobField(ADataSet, std::move(AFieldName), TFieldType::ftGraphic) {}
+};
+
+// Converts a value as a field of the type holds it (text to dates and numbers, numbers to currency);
+// Null and Unassigned stay as they are. Raises EConvertError for a text that is no such value.
+TVariant CoerceFieldValue(const TVariant &value, TFieldType type);
+
+// Creates the field class that fits a data type.
+std::unique_ptr<TField> CreateField(TDataSet *ADataSet, const std::string &name, TFieldType type);
+
+// Something that follows a data set through a data source: detail sets, data-aware controls.
+class TDataLink {
+public:
+    virtual ~TDataLink();
+    TDataSource *GetDataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource *value);
+    TDataSet *GetDataSet() const;
+    // The linked set opened, closed or moved to another record.
+    virtual void DataSetChanged() {}
+    // Control links pause while the set's controls are disabled; a detail set's link never does.
+    virtual bool IsControlLink() const { return true; }
+
+private:
+    friend class TDataSource;
+    TDataSource *FDataSource = nullptr;
+};
+
+class TDataSource : public TComponent {
+public:
+    explicit TDataSource(TComponent *AOwner = nullptr);
+    ~TDataSource() override;
+    TDataSet *GetDataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet *value);
+    bool GetEnabled() const { return FEnabled; }
+    void SetEnabled(bool value) { FEnabled = value; }
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void NotifyLinks();
+    TDataSet *FDataSet = nullptr;
+    bool FEnabled = true;
+    std::vector<TDataLink *> FLinks;
+};
+
+// A set of records read one after the other. Concrete sets implement the Internal operations;
+// the current record's values live in the set, its fields read them by position.
+class TDataSet : public TComponent {
+public:
+    explicit TDataSet(TComponent *AOwner = nullptr);
+    ~TDataSet() override;
+
+    void Open();
+    void Close();
+    bool GetActive() const { return FActive; }
+    void SetActive(bool value);
+    void First();
+    void Next();
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    bool IsEmpty() const { return FActive && FEof && FBof; }
+    // -1 where the set cannot tell without reading all of it.
+    int GetRecordCount();
+    // 1-based number of the current record, 0 when there is none.
+    int GetRecNo() const { return FRecNo; }
+
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    TField *GetField(int index) const;
+    const std::vector<std::unique_ptr<TField>> &Fields() const { return FFields; }
+    TField *FindField(const std::string &name) const;   // ignoring case; nullptr when absent
+    TField *FieldByName(const std::string &name) const; // raises EDatabaseError "Field 'X' not found"
+    void GetFieldNames(TStrings *list) const;
+    // Declares a field before opening; a set whose fields are declared finds them while closed.
+    TField *AddField(const std::string &name, TFieldType type, int size = 0);
+    void ClearFields();
+
+    void DisableControls() { ++FDisableCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // Master/detail: the set follows the current record of the master source's set. MasterFields
+    // names the master's fields (";"-separated); DetailFields the matching fields of this set
+    // (default: the same names). How a set follows is its own (re-query or filter).
+    TDataSource *GetMasterSource() const { return FMasterLink.GetDataSource(); }
+    void SetMasterSource(TDataSource *value);
+    const std::string &GetMasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::string &value);
+    const std::string &GetDetailFields() const { return FDetailFields; }
+    void SetDetailFields(const std::string &value);
+
+    // The current record's value at a field position (Unassigned without a current record).
+    const TVariant &GetFieldValue(int fieldNo) const;
+
+    std::function<void(TDataSet *)> AfterOpen;
+    std::function<void(TDataSet *)> AfterScroll;
+
+protected:
+    // Opens the source and declares or binds its fields (BindFields helps).
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() = 0;
+    // Moves before the first record; InternalNext then fetches records one by one.
+    virtual void InternalFirst() = 0;
+    // Fills the record buffer with the next record; false at the end.
+    virtual bool InternalNext(std::vector<TVariant> &record) = 0;
+    virtual int InternalRecordCount() { return -1; }
+    // The master moved: the set reselects its records for the master's current values.
+    virtual void MasterChanged();
+
+    // Binds declared fields to the columns the source delivers, creating fields for the others.
+    void BindFields(const std::vector<std::pair<std::string, TFieldType>> &columns);
+    // The master's current values for the master fields, in order; empty when there is no master.
+    std::vector<TVariant> MasterValues() const;
+    std::vector<std::string> MasterFieldNames() const;
+    std::vector<std::string> DetailFieldNames() const;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+    [[noreturn]] void DatabaseError(const std::string &message) const;
+
+private:
+    friend class TDataSource;
+    class TMasterLink : public TDataLink {
+    public:
+        explicit TMasterLink(TDataSet *owner) : FOwner(owner) {}
+        void DataSetChanged() override;
+        bool IsControlLink() const override { return false; }
+
+    private:
+        TDataSet *FOwner;
+    };
+    void Fetch();
+    void DataEvent();
+
+    std::vector<std::unique_ptr<TField>> FFields;
+    std::vector<TVariant> FRecord;
+    std::vector<TDataSource *> FSources;
+    TMasterLink FMasterLink{this};
+    std::string FMasterFields;
+    std::string FDetailFields;
+    bool FActive = false;
+    bool FEof = true;
+    bool FBof = true;
+    int FRecNo = 0;
+    int FDisableCount = 0;
+    bool FDataChangedWhileDisabled = false;
+};
+
+std::string FieldTypeName(TFieldType type);
+// Publishes the data source's and data set's properties (runs once; constructors call it).
+void RegisterDBClasses();
+// Splits a ";"-separated list of field names, trimming blanks and dropping empty names.
+std::vector<std::string> SplitFieldNames(const std::string &names);
+
+} // namespace kp

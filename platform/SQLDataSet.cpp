@@ -1,0 +1,473 @@
+// Connections and queries over Qt's SQL module. Each connection registers a Qt database under a
+// name of its own; a query is forward-only so that rows stream from the driver.
+#include "SQLDataSet.h"
+
+#include "TypInfo.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QVariant>
+
+#include <atomic>
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+QString ToQt(const std::string &s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string FromQt(const QString &s) {
+    return s.toUtf8().toStdString();
+}
+
+[[noreturn]] void RaiseDriverError(const QSqlError &error, const std::string &context) {
+    std::string message = FromQt(error.text()).empty() ? context : FromQt(error.text());
+    throw EDatabaseError(Trim(message));
+}
+
+constexpr double kMsPerDay = 86400000.0;
+
+QDateTime QtDateTime(TDateTime dt) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch.addMSecs(static_cast<qint64>(std::llround(dt * kMsPerDay)));
+}
+
+TDateTime FromQtDateTime(const QDateTime &value) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return static_cast<double>(epoch.msecsTo(QDateTime(value.date(), value.time()))) / kMsPerDay;
+}
+
+QVariant ToQVariant(const TVariant &v) {
+    switch (v.VarType()) {
+    case TVarType::varEmpty:
+    case TVarType::varNull:
+        return QVariant();
+    case TVarType::varBoolean:
+        return QVariant(v.AsBoolean());
+    case TVarType::varInteger:
+    case TVarType::varInt64:
+        return QVariant(static_cast<qlonglong>(v.AsInt64()));
+    case TVarType::varDouble:
+    case TVarType::varCurrency:
+        return QVariant(v.AsDouble());
+    case TVarType::varDate:
+        return QVariant(QtDateTime(v.AsDateTime()));
+    case TVarType::varString:
+        // Bytes that are no text (a picture) go to the driver as a blob.
+        if (!IsValidUtf8(v.AsString())) {
+            const std::string bytes = v.AsString();
+            return QVariant(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        }
+        break;
+    case TVarType::varArray:
+        break;
+    }
+    return QVariant(ToQt(v.AsString()));
+}
+
+TVariant FromQVariant(const QVariant &v) {
+    if (v.isNull() || !v.isValid())
+        return TVariant::Null();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return TVariant(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return TVariant(v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return TVariant(static_cast<int64_t>(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TVariant(v.toDouble());
+    case QMetaType::QDate:
+        return TVariant::DateTime(FromQtDateTime(QDateTime(v.toDate(), QTime(0, 0))));
+    case QMetaType::QTime:
+        return TVariant::DateTime(static_cast<double>(QTime(0, 0).msecsTo(v.toTime())) / kMsPerDay);
+    case QMetaType::QDateTime:
+        return TVariant::DateTime(FromQtDateTime(v.toDateTime()));
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return TVariant(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    default:
+        return TVariant(FromQt(v.toString()));
+    }
+}
+
+TFieldType FieldTypeOf(const QSqlField &field) {
+    switch (field.metaType().id()) {
+    case QMetaType::Bool:
+        return TFieldType::ftBoolean;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return TFieldType::ftInteger;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return TFieldType::ftLargeint;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TFieldType::ftFloat;
+    case QMetaType::QDate:
+        return TFieldType::ftDate;
+    case QMetaType::QTime:
+        return TFieldType::ftTime;
+    case QMetaType::QDateTime:
+        return TFieldType::ftDateTime;
+    case QMetaType::QByteArray:
+        return TFieldType::ftBlob;
+    default:
+        return TFieldType::ftString;
+    }
+}
+
+// The password is not published: a form file never holds it in the clear.
+void RegisterSQLClasses() {
+    static const bool done = [] {
+        RegisterDBClasses();
+        RegisterClass<TSQLConnection, TComponent>("TSQLConnection")
+            .Factory()
+            .String("DriverName", &TSQLConnection::GetDriverName, &TSQLConnection::SetDriverName, "QSQLITE")
+            .String("DatabaseName", &TSQLConnection::GetDatabaseName, &TSQLConnection::SetDatabaseName)
+            .String("HostName", &TSQLConnection::GetHostName, &TSQLConnection::SetHostName)
+            .Int("Port", &TSQLConnection::GetPort, &TSQLConnection::SetPort, -1)
+            .String("UserName", &TSQLConnection::GetUserName, &TSQLConnection::SetUserName)
+            .String("ConnectOptions", &TSQLConnection::GetConnectOptions, &TSQLConnection::SetConnectOptions);
+        RegisterClass<TSQLDataSet, TDataSet>("TSQLDataSet")
+            .Factory()
+            .Object("Connection", &TSQLDataSet::GetConnection, &TSQLDataSet::SetConnection)
+            .String("SQL", &TSQLDataSet::GetSQL, &TSQLDataSet::SetSQL);
+        return true;
+    }();
+    (void)done;
+}
+
+std::string NewConnectionName() {
+    static std::atomic<int> counter{0};
+    return "kp-connection-" + std::to_string(++counter);
+}
+
+void BindParameters(QSqlQuery &query, const std::string &sql, const std::map<std::string, TVariant> &params) {
+    for (const std::string &name : SQLParameterNames(sql)) {
+        auto it = params.find(LowerCase(name));
+        query.bindValue(ToQt(":" + name), it == params.end() ? QVariant() : ToQVariant(it->second));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> SQLParameterNames(const std::string &sql) {
+    std::vector<std::string> names;
+    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const size_t close = sql.find(c, i + 1);
+            i = close == std::string::npos ? sql.size() : close;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t eol = sql.find('\n', i);
+            i = eol == std::string::npos ? sql.size() : eol;
+        } else if (c == ':' && i + 1 < sql.size() && isNameChar(sql[i + 1]) &&
+                   (i == 0 || sql[i - 1] != ':')) {
+            size_t end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            std::string name = sql.substr(i + 1, end - i - 1);
+            bool seen = false;
+            for (const auto &n : names)
+                seen = seen || SameText(n, name);
+            if (!seen)
+                names.push_back(std::move(name));
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+// ---- TSQLConnection ----
+
+TSQLConnection::TSQLConnection(TComponent *AOwner)
+    : TComponent(AOwner), FConnectionName(NewConnectionName()) {
+    RegisterSQLClasses();
+}
+
+TSQLConnection::~TSQLConnection() {
+    // Queries must go before Qt's database does.
+    for (TSQLDataSet *set : std::vector<TSQLDataSet *>(FDataSets))
+        set->SetConnection(nullptr);
+    Close();
+}
+
+void TSQLConnection::CheckInactive() const {
+    if (GetConnected())
+        throw EDatabaseError("Cannot perform this operation on an open connection");
+}
+
+void TSQLConnection::SetDriverName(const std::string &value) {
+    CheckInactive();
+    FDriverName = value;
+}
+void TSQLConnection::SetDatabaseName(const std::string &value) {
+    CheckInactive();
+    FDatabaseName = value;
+}
+void TSQLConnection::SetHostName(const std::string &value) {
+    CheckInactive();
+    FHostName = value;
+}
+void TSQLConnection::SetPort(int value) {
+    CheckInactive();
+    FPort = value;
+}
+void TSQLConnection::SetUserName(const std::string &value) {
+    CheckInactive();
+    FUserName = value;
+}
+void TSQLConnection::SetPassword(const std::string &value) {
+    CheckInactive();
+    FPassword = value;
+}
+void TSQLConnection::SetConnectOptions(const std::string &value) {
+    CheckInactive();
+    FConnectOptions = value;
+}
+
+bool TSQLConnection::GetConnected() const {
+    return QSqlDatabase::contains(ToQt(FConnectionName)) &&
+           QSqlDatabase::database(ToQt(FConnectionName), false).isOpen();
+}
+
+void TSQLConnection::Open() {
+    if (GetConnected())
+        return;
+    if (!QSqlDatabase::isDriverAvailable(ToQt(FDriverName)))
+        throw EDatabaseError("SQL driver \"" + FDriverName + "\" is not available");
+    {
+        QSqlDatabase db = QSqlDatabase::contains(ToQt(FConnectionName))
+                              ? QSqlDatabase::database(ToQt(FConnectionName), false)
+                              : QSqlDatabase::addDatabase(ToQt(FDriverName), ToQt(FConnectionName));
+        db.setDatabaseName(ToQt(FDatabaseName));
+        db.setHostName(ToQt(FHostName));
+        db.setPort(FPort);
+        db.setUserName(ToQt(FUserName));
+        db.setPassword(ToQt(FPassword));
+        db.setConnectOptions(ToQt(FConnectOptions));
+        if (db.open())
+            return;
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(ToQt(FConnectionName));
+        RaiseDriverError(error, "Cannot connect to database \"" + FDatabaseName + "\"");
+    }
+}
+
+void TSQLConnection::Close() {
+    for (TSQLDataSet *set : std::vector<TSQLDataSet *>(FDataSets))
+        set->Close();
+    if (!QSqlDatabase::contains(ToQt(FConnectionName)))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(ToQt(FConnectionName), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(ToQt(FConnectionName));
+}
+
+void TSQLConnection::SetConnected(bool value) {
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TSQLConnection::ExecSQL(const std::string &sql, const std::map<std::string, TVariant> &params) {
+    Open();
+    QSqlQuery query(QSqlDatabase::database(ToQt(FConnectionName), false));
+    if (!query.prepare(ToQt(sql)))
+        RaiseDriverError(query.lastError(), "Cannot prepare statement");
+    std::map<std::string, TVariant> folded;
+    for (const auto &[name, value] : params)
+        folded[LowerCase(name)] = value;
+    BindParameters(query, sql, folded);
+    if (!query.exec())
+        RaiseDriverError(query.lastError(), "Cannot execute statement");
+}
+
+void TSQLConnection::StartTransaction() {
+    Open();
+    QSqlDatabase db = QSqlDatabase::database(ToQt(FConnectionName), false);
+    if (!db.transaction())
+        RaiseDriverError(db.lastError(), "Cannot start a transaction");
+}
+
+void TSQLConnection::Commit() {
+    QSqlDatabase db = QSqlDatabase::database(ToQt(FConnectionName), false);
+    if (!db.commit())
+        RaiseDriverError(db.lastError(), "Cannot commit");
+}
+
+void TSQLConnection::Rollback() {
+    QSqlDatabase db = QSqlDatabase::database(ToQt(FConnectionName), false);
+    if (!db.rollback())
+        RaiseDriverError(db.lastError(), "Cannot roll back");
+}
+
+void TSQLConnection::Attach(TSQLDataSet *set) {
+    FDataSets.push_back(set);
+}
+
+void TSQLConnection::Detach(TSQLDataSet *set) {
+    std::erase(FDataSets, set);
+}
+
+// ---- TSQLDataSet ----
+
+struct TSQLDataSet::TQueryState {
+    explicit TQueryState(const QSqlDatabase &db) : Query(db) {}
+    QSqlQuery Query;
+    std::vector<TFieldType> Types; // the field kind each column converts to
+};
+
+TSQLDataSet::TSQLDataSet(TComponent *AOwner) : TDataSet(AOwner) {
+    RegisterSQLClasses();
+}
+
+TSQLDataSet::~TSQLDataSet() {
+    Close();
+    SetConnection(nullptr);
+}
+
+void TSQLDataSet::CheckInactive() const {
+    if (GetActive())
+        DatabaseError("Cannot perform this operation on an open dataset");
+}
+
+void TSQLDataSet::SetConnection(TSQLConnection *value) {
+    if (value == FConnection)
+        return;
+    Close();
+    if (FConnection) {
+        FConnection->Detach(this);
+        FConnection->RemoveFreeNotification(this);
+    }
+    FConnection = value;
+    if (FConnection) {
+        FConnection->Attach(this);
+        FConnection->FreeNotification(this);
+    }
+}
+
+void TSQLDataSet::Notification(TComponent *AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FConnection) {
+        Close();
+        FConnection = nullptr;
+    }
+}
+
+void TSQLDataSet::SetSQL(const std::string &value) {
+    CheckInactive();
+    FSQL = value;
+}
+
+void TSQLDataSet::SetParam(const std::string &name, const TVariant &value) {
+    FParams[LowerCase(name)] = value;
+}
+
+TVariant TSQLDataSet::GetParam(const std::string &name) const {
+    auto it = FParams.find(LowerCase(name));
+    return it == FParams.end() ? TVariant() : it->second;
+}
+
+void TSQLDataSet::ClearParams() {
+    FParams.clear();
+}
+
+void TSQLDataSet::Execute() {
+    std::map<std::string, TVariant> params = FParams;
+    const std::vector<std::string> detailNames = DetailFieldNames();
+    const std::vector<TVariant> masterValues = MasterValues();
+    if (GetMasterSource())
+        for (size_t i = 0; i < detailNames.size(); ++i)
+            params[LowerCase(detailNames[i])] = i < masterValues.size() ? masterValues[i] : TVariant::Null();
+    QSqlQuery &query = FQuery->Query;
+    BindParameters(query, FSQL, params);
+    if (!query.exec())
+        RaiseDriverError(query.lastError(), "Cannot open query");
+    FFreshlyExecuted = true;
+}
+
+void TSQLDataSet::InternalOpen() {
+    if (!FConnection)
+        DatabaseError("Missing connection");
+    if (Trim(FSQL).empty())
+        DatabaseError("No SQL statement available");
+    FConnection->Open();
+    FQuery =
+        std::make_unique<TQueryState>(QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false));
+    QSqlQuery &query = FQuery->Query;
+    query.setForwardOnly(true);
+    try {
+        if (!query.prepare(ToQt(FSQL)))
+            RaiseDriverError(query.lastError(), "Cannot prepare query");
+        Execute();
+        if (!query.isSelect())
+            DatabaseError("The statement returns no rows");
+        const QSqlRecord rec = query.record();
+        std::vector<std::pair<std::string, TFieldType>> columns;
+        for (int i = 0; i < rec.count(); ++i)
+            columns.emplace_back(FromQt(rec.fieldName(i)), FieldTypeOf(rec.field(i)));
+        BindFields(columns);
+        FQuery->Types.assign(columns.size(), TFieldType::ftUnknown);
+        for (const auto &field : Fields())
+            FQuery->Types[static_cast<size_t>(field->GetFieldNo())] = field->GetDataType();
+    } catch (...) {
+        FQuery.reset();
+        throw;
+    }
+}
+
+void TSQLDataSet::InternalClose() {
+    FQuery.reset();
+}
+
+void TSQLDataSet::InternalFirst() {
+    // A forward-only query starts over by running again, which also picks up new master values.
+    if (!FFreshlyExecuted)
+        Execute();
+}
+
+bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
+    FFreshlyExecuted = false;
+    QSqlQuery &query = FQuery->Query;
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            RaiseDriverError(query.lastError(), "Cannot read the next row");
+        return false;
+    }
+    record.resize(FQuery->Types.size());
+    for (size_t i = 0; i < record.size(); ++i) {
+        const TFieldType type = FQuery->Types[i];
+        if (type == TFieldType::ftUnknown)
+            continue; // a column no declared field asked for
+        record[i] = CoerceFieldValue(FromQVariant(query.value(static_cast<int>(i))), type);
+    }
+    return true;
+}
+
+} // namespace kp

@@ -1,0 +1,340 @@
+// Data sets over real SQLite files and in memory: iteration, field kinds and display texts, nulls,
+// master/detail, driver errors and bound parameters.
+#include "platform/DB.h"
+#include "platform/MemDataSet.h"
+#include "platform/SQLDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using namespace kp;
+
+namespace {
+
+// A 1x1 24-bit BMP: the blob the orders table carries.
+std::string TinyBmp() {
+    const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0, 0,   0, 1, 0,
+                                   0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0, 0,   0, 0, 0,
+                                   0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0, 255, 0};
+    return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
+}
+
+class SQLiteFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FPath = "/tmp/kp-dbtest-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
+        std::remove(FPath.c_str());
+        Connection = std::make_unique<TSQLConnection>();
+        Connection->SetDatabaseName(FPath);
+        Connection->ExecSQL(
+            "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT, city TEXT, credit REAL)");
+        Connection->ExecSQL("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER, placed TEXT, "
+                            "amount REAL, paid BOOLEAN, picture BLOB)");
+        const std::vector<std::vector<TVariant>> customers = {
+            {1, "Ann", "Lisbon", 1500.5}, {2, "Bob", TVariant::Null(), 0.0}, {3, "Cid", "Paris", -20.25}};
+        for (const auto &c : customers)
+            Connection->ExecSQL("INSERT INTO customers VALUES (:id, :name, :city, :credit)",
+                                {{"id", c[0]}, {"name", c[1]}, {"city", c[2]}, {"credit", c[3]}});
+        const std::vector<std::vector<TVariant>> orders = {
+            {10, 1, "2024-01-05", 12.5, true, TinyBmp()},
+            {11, 1, "2024-02-29 13:45:00", 1234.567, false, TVariant::Null()},
+            {12, 3, TVariant::Null(), TVariant::Null(), TVariant::Null(), TVariant::Null()}};
+        for (const auto &o : orders)
+            Connection->ExecSQL("INSERT INTO orders VALUES (:id, :cid, :placed, :amount, :paid, :picture)",
+                                {{"id", o[0]},
+                                 {"cid", o[1]},
+                                 {"placed", o[2]},
+                                 {"amount", o[3]},
+                                 {"paid", o[4]},
+                                 {"picture", o[5]}});
+    }
+    void TearDown() override {
+        Connection.reset();
+        std::remove(FPath.c_str());
+    }
+    std::unique_ptr<TSQLDataSet> Query(const std::string &sql) {
+        auto set = std::make_unique<TSQLDataSet>();
+        set->SetConnection(Connection.get());
+        set->SetSQL(sql);
+        return set;
+    }
+    std::unique_ptr<TSQLConnection> Connection;
+
+private:
+    std::string FPath;
+};
+
+std::vector<std::string> Column(TDataSet &set, const std::string &field) {
+    std::vector<std::string> texts;
+    for (set.First(); !set.Eof(); set.Next())
+        texts.push_back(set.FieldByName(field)->GetDisplayText());
+    return texts;
+}
+
+} // namespace
+
+TEST_F(SQLiteFixture, IteratesInOrderAndStopsAtEof) {
+    auto set = Query("SELECT id, name FROM customers ORDER BY id");
+    set->Open();
+    EXPECT_EQ(Column(*set, "name"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    EXPECT_TRUE(set->Eof());
+    // Walking again starts over, also on a forward-only query.
+    EXPECT_EQ(Column(*set, "NAME"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(set->GetRecordCount(), -1);
+}
+
+TEST_F(SQLiteFixture, EmptyResultIsEofAtOnce) {
+    auto set = Query("SELECT * FROM customers WHERE id > 100");
+    set->Open();
+    EXPECT_TRUE(set->Eof());
+    EXPECT_TRUE(set->IsEmpty());
+    EXPECT_TRUE(set->FieldByName("name")->IsNull());
+    EXPECT_EQ(set->FieldByName("name")->GetDisplayText(), "");
+}
+
+TEST_F(SQLiteFixture, FieldKindsAndDisplayTexts) {
+    auto set = Query("SELECT id, customer_id, placed, amount, paid, picture FROM orders ORDER BY id");
+    set->AddField("id", TFieldType::ftInteger);
+    set->AddField("placed", TFieldType::ftDateTime);
+    auto *amount = static_cast<TFloatField *>(set->AddField("amount", TFieldType::ftCurrency));
+    set->AddField("paid", TFieldType::ftBoolean);
+    set->AddField("picture", TFieldType::ftGraphic);
+    // Declared fields are found while the set is closed, and are the set's whole field list.
+    ASSERT_NE(set->FindField("Amount"), nullptr);
+    EXPECT_EQ(set->FindField("nosuch"), nullptr);
+    set->Open();
+    EXPECT_EQ(set->FieldCount(), 5);
+    EXPECT_EQ(set->FindField("customer_id"), nullptr);
+    EXPECT_EQ(Column(*set, "amount"), (std::vector<std::string>{"$12.50", "$1,234.57", ""}));
+    EXPECT_EQ(Column(*set, "paid"), (std::vector<std::string>{"True", "False", ""}));
+    EXPECT_EQ(Column(*set, "picture"), (std::vector<std::string>{"(GRAPHIC)", "(graphic)", "(graphic)"}));
+    amount->SetDisplayFormat("0.0");
+    EXPECT_EQ(Column(*set, "amount"), (std::vector<std::string>{"12.5", "1234.6", ""}));
+
+    set->First();
+    auto *placed = set->FieldByName("placed");
+    EXPECT_EQ(placed->GetDataType(), TFieldType::ftDateTime);
+    EXPECT_DOUBLE_EQ(placed->GetAsDateTime(), EncodeDate(2024, 1, 5));
+    static_cast<TDateTimeField *>(placed)->SetDisplayFormat("yyyy-mm-dd hh:nn");
+    EXPECT_EQ(placed->GetDisplayText(), "2024-01-05 00:00");
+    EXPECT_EQ(static_cast<TBlobField *>(set->FieldByName("picture"))->GetBlobData(), TinyBmp());
+    EXPECT_EQ(set->FieldByName("id")->GetAsInteger(), 10);
+    set->Next();
+    EXPECT_EQ(placed->GetDisplayText(), "2024-02-29 13:45");
+    EXPECT_EQ(set->FieldByName("picture")->GetValue().VarType(), TVarType::varNull);
+}
+
+TEST_F(SQLiteFixture, AutomaticFieldsFollowTheDriverKinds) {
+    auto set = Query("SELECT c.id, name, credit, picture FROM customers c LEFT JOIN orders o ON 0");
+    set->Open();
+    EXPECT_EQ(set->FieldByName("id")->GetDataType(), TFieldType::ftInteger);
+    EXPECT_EQ(set->FieldByName("name")->GetDataType(), TFieldType::ftString);
+    EXPECT_EQ(set->FieldByName("credit")->GetDataType(), TFieldType::ftFloat);
+    EXPECT_EQ(set->FieldByName("credit")->GetDisplayText(), "1500.5");
+    EXPECT_EQ(set->FieldByName("id")->GetDisplayLabel(), "id");
+    TStringList names;
+    set->GetFieldNames(&names);
+    EXPECT_EQ(names.GetText(), "id\r\nname\r\ncredit\r\npicture\r\n");
+    set->Close();
+    // Fields the set made for itself go with the closing.
+    EXPECT_EQ(set->FindField("name"), nullptr);
+}
+
+TEST_F(SQLiteFixture, NullsReadAsNullAndEmptyText) {
+    auto set = Query("SELECT city FROM customers WHERE id = 2");
+    set->Open();
+    TField *city = set->FieldByName("city");
+    EXPECT_TRUE(city->IsNull());
+    EXPECT_TRUE(city->GetValue().IsNull());
+    EXPECT_EQ(city->GetAsString(), "");
+    EXPECT_EQ(city->GetAsInteger(), 0);
+}
+
+TEST_F(SQLiteFixture, DetailFollowsMaster) {
+    auto master = Query("SELECT id, name FROM customers ORDER BY id");
+    TDataSource source;
+    source.SetDataSet(master.get());
+    auto detail = Query("SELECT id FROM orders WHERE customer_id = :customer_id ORDER BY id");
+    detail->SetMasterSource(&source);
+    detail->SetMasterFields("id");
+    detail->SetDetailFields("customer_id");
+    master->Open();
+    detail->Open();
+    std::vector<std::string> seen;
+    for (master->First(); !master->Eof(); master->Next()) {
+        std::string ids;
+        for (; !detail->Eof(); detail->Next())
+            ids += detail->FieldByName("id")->GetAsString() + " ";
+        seen.push_back(master->FieldByName("name")->GetAsString() + ": " + ids);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Ann: 10 11 ", "Bob: ", "Cid: 12 "}));
+}
+
+TEST_F(SQLiteFixture, DriverErrorsCarryTheDriverMessage) {
+    auto bad = Query("SELEC * FROM customers");
+    try {
+        bad->Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_NE(std::string(e.what()).find("syntax error"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(bad->GetActive());
+    auto missing = Query("SELECT * FROM nosuchtable");
+    try {
+        missing->Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: nosuchtable"), std::string::npos) << e.what();
+    }
+    auto declared = Query("SELECT id FROM customers");
+    declared->SetName("Customers");
+    declared->AddField("nosuch", TFieldType::ftString);
+    EXPECT_THROW(declared->Open(), EDatabaseError);
+    declared->ClearFields();
+    declared->Open();
+    try {
+        declared->FieldByName("nosuch");
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_STREQ(e.what(), "Customers: Field 'nosuch' not found");
+    }
+}
+
+TEST_F(SQLiteFixture, ParametersAreBoundNotPasted) {
+    const std::string tricky = "O'Brien'); DROP TABLE customers; --";
+    Connection->ExecSQL("INSERT INTO customers (id, name) VALUES (:id, :name)",
+                        {{"id", 4}, {"name", tricky}});
+    auto set = Query("SELECT name FROM customers WHERE name = :name");
+    set->SetParam("NAME", tricky);
+    set->Open();
+    ASSERT_FALSE(set->Eof());
+    EXPECT_EQ(set->FieldByName("name")->GetAsString(), tricky);
+    auto count = Query("SELECT count(*) AS n FROM customers");
+    count->Open();
+    EXPECT_EQ(count->FieldByName("n")->GetAsInteger(), 4);
+}
+
+TEST(SQLParameterNames, SkipsQuotesCommentsAndCasts) {
+    EXPECT_EQ(
+        SQLParameterNames("SELECT ':no', \":no\" FROM t WHERE a = :a AND b = :B -- :c\n AND x::int = :a"),
+        (std::vector<std::string>{"a", "B"}));
+}
+
+TEST(SQLConnection, BadDriverAndUnopenableFile) {
+    TSQLConnection connection;
+    connection.SetDriverName("QNOSUCH");
+    EXPECT_THROW(connection.Open(), EDatabaseError);
+    TSQLConnection unopenable;
+    unopenable.SetDatabaseName("/nonexistent-folder/x.sqlite");
+    unopenable.SetPassword("secret-password");
+    try {
+        unopenable.Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(std::string(e.what()).find("secret-password"), std::string::npos);
+    }
+}
+
+TEST(SQLConnection, FreeingTheConnectionClosesItsSets) {
+    auto connection = std::make_unique<TSQLConnection>();
+    connection->SetDatabaseName(":memory:");
+    TSQLDataSet set;
+    set.SetConnection(connection.get());
+    set.SetSQL("SELECT 1 AS one");
+    set.Open();
+    EXPECT_EQ(set.FieldByName("one")->GetAsInteger(), 1);
+    connection.reset();
+    EXPECT_FALSE(set.GetActive());
+    EXPECT_EQ(set.GetConnection(), nullptr);
+    EXPECT_THROW(set.Open(), EDatabaseError);
+}
+
+namespace {
+
+std::unique_ptr<TMemDataSet> MemCustomers() {
+    auto set = std::make_unique<TMemDataSet>();
+    set->AddField("id", TFieldType::ftInteger);
+    set->AddField("name", TFieldType::ftString);
+    set->AddField("credit", TFieldType::ftCurrency);
+    set->AddField("since", TFieldType::ftDate);
+    set->AppendRecord({1, "Ann", 1500.5, "2020-03-01"});
+    set->AppendRecord({2, "Bob", TVariant::Null(), TVariant::Null()});
+    set->AppendRecord({3, "Cid", -20.25, EncodeDate(2021, 12, 31)});
+    return set;
+}
+
+} // namespace
+
+TEST(MemDataSet, IteratesAndFormatsAsTheSQLSet) {
+    auto set = MemCustomers();
+    set->Open();
+    EXPECT_EQ(set->GetRecordCount(), 3);
+    EXPECT_EQ(Column(*set, "name"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(Column(*set, "credit"), (std::vector<std::string>{"$1,500.50", "", "($20.25)"}));
+    static_cast<TDateTimeField *>(set->FieldByName("since"))->SetDisplayFormat("dd/mm/yyyy");
+    EXPECT_EQ(Column(*set, "since"), (std::vector<std::string>{"01/03/2020", "", "31/12/2021"}));
+    EXPECT_THROW(set->AppendRecord({1}), EDatabaseError);
+    EXPECT_THROW(set->AppendRecord({4, "Dee", "not a number", TVariant::Null()}), Exception);
+}
+
+TEST(MemDataSet, EmptySetAndClosedSet) {
+    TMemDataSet set;
+    set.AddField("x", TFieldType::ftInteger);
+    EXPECT_NE(set.FindField("X"), nullptr);
+    EXPECT_THROW(set.FieldByName("x")->GetValue(), EDatabaseError);
+    set.Open();
+    EXPECT_TRUE(set.Eof());
+    EXPECT_EQ(set.GetRecNo(), 0);
+    EXPECT_THROW(set.AddField("y", TFieldType::ftString), EDatabaseError);
+}
+
+TEST(MemDataSet, DetailFiltersByMasterAndControlsPause) {
+    auto master = MemCustomers();
+    TDataSource source;
+    source.SetDataSet(master.get());
+    TMemDataSet orders;
+    orders.AddField("customer", TFieldType::ftInteger);
+    orders.AddField("item", TFieldType::ftString);
+    orders.AppendRecord({1, "pen"});
+    orders.AppendRecord({3, "ink"});
+    orders.AppendRecord({1, "pad"});
+    orders.SetMasterSource(&source);
+    orders.SetMasterFields("id");
+    orders.SetDetailFields("customer");
+    master->Open();
+    orders.Open();
+    // Detail sets follow even while the master's controls are disabled.
+    master->DisableControls();
+    std::vector<std::string> seen;
+    for (master->First(); !master->Eof(); master->Next()) {
+        std::string items = IntToStr(orders.GetRecordCount()) + ":";
+        for (const std::string &item : Column(orders, "item"))
+            items += item + " ";
+        seen.push_back(items);
+    }
+    master->EnableControls();
+    EXPECT_EQ(seen, (std::vector<std::string>{"2:pen pad ", "0:", "1:ink "}));
+}
+
+TEST(DataSource, ForgetsAFreedDataSet) {
+    TDataSource source;
+    {
+        TMemDataSet set;
+        source.SetDataSet(&set);
+        EXPECT_EQ(source.GetDataSet(), &set);
+    }
+    EXPECT_EQ(source.GetDataSet(), nullptr);
+    auto set = std::make_unique<TMemDataSet>();
+    {
+        TDataSource shortLived;
+        shortLived.SetDataSet(set.get());
+        set->SetMasterSource(nullptr);
+    }
+    set->AddField("a", TFieldType::ftString);
+    set->Open(); // no dangling source to notify
+    EXPECT_TRUE(set->Eof());
+}
