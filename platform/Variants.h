@@ -14,7 +14,18 @@
 
 namespace kp {
 
-enum class TVarType { varEmpty, varNull, varBoolean, varInteger, varInt64, varDouble, varCurrency, varDate, varString, varArray };
+enum class TVarType {
+    varEmpty,
+    varNull,
+    varBoolean,
+    varInteger,
+    varInt64,
+    varDouble,
+    varCurrency,
+    varDate,
+    varString,
+    varArray
+};
 
 class TVariant {
 public:
@@ -27,7 +38,7 @@ public:
     TVariant(std::string &&v);
     TVariant(const char *v);
     static TVariant Null();
-    static TVariant Currency(double v);     // kept as a scaled 64-bit integer (4 decimals)
+    static TVariant Currency(double v); // kept as a scaled 64-bit integer (4 decimals)
     static TVariant CurrencyScaled(int64_t scaled);
     static TVariant DateTime(TDateTime v);
     // A variant array with bounds lowBound .. lowBound + size - 1.
@@ -37,8 +48,8 @@ public:
     bool IsEmpty() const { return FType == TVarType::varEmpty; }
     bool IsNull() const { return FType == TVarType::varNull; }
     bool IsArray() const { return FType == TVarType::varArray; }
-    bool IsNumeric() const;   // integer, int64, double, currency (not boolean, not date)
-    bool IsOrdinal() const;   // boolean, integer, int64
+    bool IsNumeric() const; // integer, int64, double, currency (not boolean, not date)
+    bool IsOrdinal() const; // boolean, integer, int64
     bool IsString() const { return FType == TVarType::varString; }
 
     // Conversions raise EVariantTypeCastError ("Could not convert variant of type (X) into type (Y)")
@@ -58,24 +69,33 @@ public:
     const TVariant &GetElement(int index) const;
     void SetElement(int index, const TVariant &value);
 
-    // Binary and unary operators. Raise EVariantInvalidOpError for operands that have none,
-    // EZeroDivide / EDivByZero for division by zero.
+    // Binary and unary operators. Null in, Null out (also for the logical ones); Unassigned is 0,
+    // "" or False. Two texts concatenate under +; a text meeting a number (or a second text under
+    // another operator) converts to Double. Kinds then climb integer -> int64 -> currency ->
+    // double, with date + or - a number staying a date and date - date a Double; integers that
+    // overflow move up a rung instead of wrapping. / always gives a Double; div, mod, shl, shr and
+    // bitwise logic work on integers (other kinds rounded, halves to even); and/or/xor/not are
+    // logical when both sides are Booleans (or Unassigned, or the texts True/False), else bitwise
+    // with True as -1. Raise EVariantInvalidOpError for arrays, EVariantTypeCastError for texts
+    // that are no numbers, EZeroDivide ("Floating point division by zero") for /, EDivByZero
+    // ("Division by zero") for div and mod, EOverflow for a double result out of range.
     friend TVariant operator+(const TVariant &a, const TVariant &b);
     friend TVariant operator-(const TVariant &a, const TVariant &b);
     friend TVariant operator*(const TVariant &a, const TVariant &b);
-    friend TVariant operator/(const TVariant &a, const TVariant &b);   // real division
+    friend TVariant operator/(const TVariant &a, const TVariant &b); // real division
     TVariant operator-() const;
     static TVariant IntDiv(const TVariant &a, const TVariant &b);
     static TVariant Mod(const TVariant &a, const TVariant &b);
-    static TVariant And(const TVariant &a, const TVariant &b);  // logical on booleans, bitwise on integers
+    static TVariant And(const TVariant &a, const TVariant &b); // logical on booleans, bitwise on integers
     static TVariant Or(const TVariant &a, const TVariant &b);
     static TVariant Xor(const TVariant &a, const TVariant &b);
     static TVariant Not(const TVariant &a);
     static TVariant Shl(const TVariant &a, const TVariant &b);
     static TVariant Shr(const TVariant &a, const TVariant &b);
 
-    // Comparison: -1, 0, 1. Null equals only Null and is less than any other value; texts compare
-    // as texts unless the other side is a number.
+    // Comparison: -1, 0, 1. Null equals only Null and is less than any other value; Unassigned is
+    // "" or 0; texts compare by bytes (case-sensitively) unless the other side is a number, a
+    // Boolean or a date, whose kind the text then takes; Booleans are integers with True = -1.
     static int Compare(const TVariant &a, const TVariant &b);
     friend bool operator==(const TVariant &a, const TVariant &b);
     friend bool operator!=(const TVariant &a, const TVariant &b) { return !(a == b); }
@@ -94,17 +114,23 @@ public:
 private:
     TVarType FType = TVarType::varEmpty;
     bool FBool = false;
-    int64_t FInt = 0;       // integer, int64, currency (scaled by 10000)
-    double FDouble = 0.0;   // double, date
+    int64_t FInt = 0;     // integer, int64, currency (scaled by 10000)
+    double FDouble = 0.0; // double, date
     std::string FString;
     std::shared_ptr<std::vector<TVariant>> FArray; // copied on write
     int FLowBound = 0;
 };
 
 // Convenience as the runtime's functions.
-inline bool VarIsNull(const TVariant &v) { return v.IsNull(); }
-inline bool VarIsEmpty(const TVariant &v) { return v.IsEmpty(); }
-inline bool VarIsArray(const TVariant &v) { return v.IsArray(); }
+inline bool VarIsNull(const TVariant &v) {
+    return v.IsNull();
+}
+inline bool VarIsEmpty(const TVariant &v) {
+    return v.IsEmpty();
+}
+inline bool VarIsArray(const TVariant &v) {
+    return v.IsArray();
+}
 std::string VarToStr(const TVariant &v); // "" for Null and Unassigned
 
 } // namespace kp
