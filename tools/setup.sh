@@ -11,7 +11,7 @@ packages=(
     qpdf poppler-utils
     python3 python3-xlrd python3-olefile
     zbar-tools libxml2-utils sqlite3
-    cups cups-client cups-bsd printer-driver-cups-pdf
+    cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
 )
 
 missing=()
@@ -29,4 +29,4 @@ fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null
