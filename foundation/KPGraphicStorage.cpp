@@ -1,0 +1,383 @@
+// The page store: page records in a temporary file, a first-in first-out cache of five live
+// pages, the links of the components that share the store, and the report macros. Offsets into the
+// temporary file are 64-bit, so one run may pass 2 GiB of pages; a page that cannot be read back
+// raises, so that no print or save ends as success with pages lost.
+#include "foundation/KPGraphicStorage.h"
+
+#include "foundation/KPPageFile.h"
+#include "foundation/KPStreamIO.h"
+#include "foundation/KPUtils.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace kp {
+
+namespace {
+
+int MillimetresToPixels(double Millimetres) {
+    return Round(Millimetres * 96 / 25.4);
+}
+
+} // namespace
+
+TKPGraphicStorage::TKPGraphicStorage(TComponent *AOwner) : TComponent(AOwner) {}
+
+TKPGraphicStorage::~TKPGraphicStorage() {
+    FDestroying = true;
+    Destroying();
+    for (TComponent *link : FLinks)
+        link->RemoveFreeNotification(this);
+    FLinks.clear();
+    FreeCache();
+    FRecords.clear();
+    if (FTempStream) {
+        FTempStream.reset();
+        UnregisterTempFile(FTempFileName);
+        DeleteFile(FTempFileName);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+void TKPGraphicStorage::Link(TComponent *Component) {
+    if (!Component || Component == Owner())
+        return;
+    if (std::find(FLinks.begin(), FLinks.end(), Component) != FLinks.end())
+        return;
+    FLinks.push_back(Component);
+    Component->FreeNotification(this);
+}
+
+void TKPGraphicStorage::Unlink(TComponent *Component) {
+    if (FDestroying)
+        return;
+    const auto it = std::find(FLinks.begin(), FLinks.end(), Component);
+    if (it == FLinks.end())
+        return;
+    FLinks.erase(it);
+    if (!Owner() && FLinks.empty())
+        delete this;
+}
+
+void TKPGraphicStorage::Notification(TComponent *AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove)
+        Unlink(AComponent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+void TKPGraphicStorage::Add(TKPGraphicSurface *Page) {
+    Page->SetStorage(this);
+    Update(Page);
+    AddToCache(Page);
+}
+
+TKPGraphicSurface *TKPGraphicStorage::GetPages(int Index) {
+    if (TKPGraphicSurface *cached = GetFromCache(Index))
+        return cached;
+    return LoadPageFromDisk(Index);
+}
+
+TKPGraphicSurface *TKPGraphicStorage::New(int PaperWidth, int PaperHeight) {
+    auto page = std::make_unique<TKPGraphicSurface>();
+    page->Width = PaperWidth < 0 ? -1 : MillimetresToPixels(PaperWidth);
+    page->Height = PaperHeight < 0 ? -1 : MillimetresToPixels(PaperHeight);
+    page->SetOrientation(1);
+    page->SetPaperWidth(PaperWidth);
+    page->SetPaperHeight(PaperHeight);
+    page->Open();
+    page->SetStorage(this);
+    AddToCache(page.get());
+    return page.release();
+}
+
+void TKPGraphicStorage::Clear() {
+    FreeCache();
+    FRecords.clear();
+    Macros.Clear();
+    if (FTempStream)
+        FTempStream->SetSize(0);
+}
+
+void TKPGraphicStorage::FreeCache() {
+    // A page's destructor takes itself out of the cache; the list is already empty then.
+    std::vector<TKPGraphicSurface *> pages;
+    pages.swap(FCache);
+    for (TKPGraphicSurface *page : pages)
+        delete page;
+}
+
+void TKPGraphicStorage::TempStreamNeeded() {
+    if (FTempStream)
+        return;
+    const std::string name = kp::GetTempFileName();
+    RegisterTempFile(name);
+    try {
+        FTempStream = std::make_unique<TFileStream>(name, TFileMode::fmOpenReadWrite);
+    } catch (...) {
+        UnregisterTempFile(name);
+        DeleteFile(name);
+        throw;
+    }
+    FTempFileName = name;
+}
+
+TKPGraphicStorage::TRecord TKPGraphicStorage::AppendRecord(const std::string &PageStream) {
+    if (PageStream.size() > static_cast<size_t>(INT32_MAX))
+        throw EWriteError("Stream write error");
+    TempStreamNeeded();
+    TRecord record;
+    record.Offset = FTempStream->Seek(0, TSeekOrigin::soEnd);
+    record.Length = static_cast<int32_t>(PageStream.size());
+    // One write per record: the length field and the page stream together.
+    std::string bytes(4, '\0');
+    EncodeInt32(bytes.data(), record.Length);
+    bytes.reserve(PageStream.size() + 4);
+    bytes += PageStream;
+    FTempStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return record;
+}
+
+std::string TKPGraphicStorage::ReadRecord(int Index) {
+    const TRecord &record = FRecords.at(static_cast<size_t>(Index));
+    if (!FTempStream || record.Length < 0 || record.Offset < 0 ||
+        record.Offset + 4 + record.Length > FTempStream->GetSize())
+        RaiseFileCorrupted();
+    std::string bytes(static_cast<size_t>(record.Length) + 4, '\0');
+    FTempStream->SetPosition(record.Offset);
+    if (FTempStream->Read(bytes.data(), static_cast<int64_t>(bytes.size())) !=
+            static_cast<int64_t>(bytes.size()) ||
+        DecodeInt32(bytes.data()) != record.Length)
+        RaiseFileCorrupted();
+    // Cheap enough for every copy: a save that copies records verbatim must not pass on a record
+    // that is plainly no page.
+    if (std::string_view(bytes).substr(4, SPageStreamHeader.size()) != SPageStreamHeader)
+        RaiseFileCorrupted();
+    return bytes.substr(4);
+}
+
+void TKPGraphicStorage::Update(TKPGraphicSurface *Page) {
+    TStringStream stream;
+    Page->SaveToStream(stream);
+    const TRecord record = AppendRecord(stream.DataString());
+    if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount()) {
+        FRecords.push_back(record);
+        Page->IndexInStorage = GetPageCount() - 1;
+    } else {
+        FRecords[static_cast<size_t>(Page->IndexInStorage)] = record;
+    }
+    Page->Changed = false;
+}
+
+void TKPGraphicStorage::RetrievePage(TKPGraphicSurface *Page) {
+    if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount())
+        throw EListError("List index out of bounds (" + IntToStr(Page->IndexInStorage) + ")");
+    TStringStream stream(ReadRecord(Page->IndexInStorage));
+    Page->LoadFromStream(stream);
+}
+
+void TKPGraphicStorage::AddToCache(TKPGraphicSurface *Page) {
+    while (static_cast<int>(FCache.size()) >= CacheSize) {
+        TKPGraphicSurface *oldest = FCache.front();
+        if (oldest->Changed)
+            Update(oldest);
+        FCache.erase(FCache.begin());
+        delete oldest;
+    }
+    FCache.push_back(Page);
+}
+
+TKPGraphicSurface *TKPGraphicStorage::GetFromCache(int Index) const {
+    if (Index < 0)
+        return nullptr;
+    for (TKPGraphicSurface *page : FCache)
+        if (page->IndexInStorage == Index)
+            return page;
+    return nullptr;
+}
+
+void TKPGraphicStorage::RemoveFromCache(TKPGraphicSurface *Page) {
+    const auto it = std::find(FCache.begin(), FCache.end(), Page);
+    if (it != FCache.end())
+        FCache.erase(it);
+}
+
+void TKPGraphicStorage::FlushCache() {
+    for (TKPGraphicSurface *page : FCache)
+        if (page->Changed)
+            Update(page);
+}
+
+TKPGraphicSurface *TKPGraphicStorage::LoadPageFromDisk(int Index) {
+    if (Index < 0 || Index >= GetPageCount())
+        return nullptr;
+    auto page = std::make_unique<TKPGraphicSurface>();
+    page->SetStorage(this);
+    page->IndexInStorage = Index;
+    RetrievePage(page.get());
+    AddToCache(page.get());
+    return page.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page file
+
+void TKPGraphicStorage::SaveToFile(const std::string &FileName) {
+    try {
+        TFileStream stream(FileName, TFileMode::fmCreate);
+        SaveToStream(stream);
+    } catch (const EFCreateError &) {
+        throw;
+    } catch (...) {
+        // A half-written page file is worse than none.
+        DeleteFile(FileName);
+        throw;
+    }
+}
+
+void TKPGraphicStorage::LoadFromFile(const std::string &FileName) {
+    TFileStream stream(FileName, TFileMode::fmOpenRead);
+    LoadFromStream(stream);
+}
+
+void TKPGraphicStorage::SaveToStream(TStream &Stream) {
+    TKPPageFile::Save(*this, Stream);
+}
+
+void TKPGraphicStorage::LoadFromStream(TStream &Stream) {
+    const int previousVersion = FFileVersion;
+    Clear();
+    try {
+        TKPPageFile::Load(*this, Stream);
+    } catch (...) {
+        Clear();
+        FFileVersion = previousVersion;
+        throw;
+    }
+}
+
+void TKPGraphicStorage::SetFileVersion(int Value) {
+    if (Value < 1 || Value > 3)
+        throw Exception("Invalid file version!");
+    FFileVersion = Value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report macros
+
+std::string TKPGraphicStorage::GetMacro(const std::string &Name) const {
+    return Macros.GetValue(Name);
+}
+
+void TKPGraphicStorage::SetMacro(const std::string &Name, const std::string &Value) {
+    const int index = Macros.IndexOfName(Name);
+    if (Value.empty()) {
+        if (index >= 0)
+            Macros.Delete(index);
+        return;
+    }
+    const std::string line = Name + "=" + Value;
+    if (index >= 0)
+        Macros.Put(index, line);
+    else
+        Macros.Add(line);
+}
+
+int TKPGraphicStorage::GetFirstPageNumber() const {
+    return StrToIntDef(GetMacro("FirstPageNumber"), 0);
+}
+void TKPGraphicStorage::SetFirstPageNumber(int Value) {
+    SetMacro("FirstPageNumber", IntToStr(Value));
+}
+int TKPGraphicStorage::GetLastPageNumber() const {
+    return StrToIntDef(GetMacro("LastPageNumber"), 0);
+}
+void TKPGraphicStorage::SetLastPageNumber(int Value) {
+    SetMacro("LastPageNumber", IntToStr(Value));
+}
+
+TKPMetaOrientation TKPGraphicStorage::GetOrientation() const {
+    return static_cast<TKPMetaOrientation>(StrToIntDef(GetMacro("Orientation"), 1));
+}
+void TKPGraphicStorage::SetOrientation(TKPMetaOrientation Value) {
+    SetMacro("Orientation", IntToStr(Value));
+}
+
+double TKPGraphicStorage::GetPaperWidth() const {
+    return PaperSizeFromText(GetMacro("PaperWidth"));
+}
+void TKPGraphicStorage::SetPaperWidth(double Value) {
+    SetMacro("PaperWidth", PaperSizeToText(Value));
+}
+double TKPGraphicStorage::GetPaperHeight() const {
+    return PaperSizeFromText(GetMacro("PaperHeight"));
+}
+void TKPGraphicStorage::SetPaperHeight(double Value) {
+    SetMacro("PaperHeight", PaperSizeToText(Value));
+}
+
+std::string TKPGraphicStorage::GetTitle() const {
+    return GetMacro("Title");
+}
+void TKPGraphicStorage::SetTitle(const std::string &Value) {
+    SetMacro("Title", Value);
+}
+
+int TKPGraphicStorage::GetWidth() const {
+    const double paper = GetPaperWidth();
+    return paper >= 0 ? MillimetresToPixels(paper) : StrToIntDef(GetMacro("Width"), 100);
+}
+void TKPGraphicStorage::SetWidth(int Value) {
+    SetMacro("Width", IntToStr(Value));
+}
+
+int TKPGraphicStorage::GetHeight() const {
+    const double paper = GetPaperHeight();
+    return paper >= 0 ? MillimetresToPixels(paper) : StrToIntDef(GetMacro("Height"), 100);
+}
+void TKPGraphicStorage::SetHeight(int Value) {
+    SetMacro("Height", IntToStr(Value));
+}
+
+double TKPGraphicStorage::GetOrientedPaperWidth() const {
+    return GetOrientation() == 1 ? GetPaperWidth() : GetPaperHeight();
+}
+double TKPGraphicStorage::GetOrientedPaperHeight() const {
+    return GetOrientation() == 1 ? GetPaperHeight() : GetPaperWidth();
+}
+
+int TKPGraphicStorage::OrientedPageSize(bool Horizontal) {
+    const double paper = Horizontal ? GetOrientedPaperWidth() : GetOrientedPaperHeight();
+    if (paper > 0)
+        return MillimetresToPixels(paper);
+    // The printer's default paper (-1) or none at all (a version-1 file): the pages know their
+    // size. Read it without going through the cache, so no lent page is freed by a getter.
+    if (GetPageCount() == 0)
+        return 0;
+    int width = 0;
+    int height = 0;
+    if (const TKPGraphicSurface *cached = GetFromCache(0)) {
+        width = cached->Width;
+        height = cached->Height;
+    } else {
+        TKPGraphicSurface page;
+        page.IndexInStorage = 0;
+        RetrievePage(&page);
+        width = page.Width;
+        height = page.Height;
+    }
+    return std::max(Horizontal ? width : height, 0);
+}
+
+int TKPGraphicStorage::GetOrientedWidth() {
+    return OrientedPageSize(true);
+}
+int TKPGraphicStorage::GetOrientedHeight() {
+    return OrientedPageSize(false);
+}
+
+} // namespace kp

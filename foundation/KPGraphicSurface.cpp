@@ -1,0 +1,671 @@
+// The page surface: recording calls that append graphic objects, the page macros, the page stream
+// and painting a page into a rectangle. The page stream is read with every count and length
+// checked against the bytes the stream still holds, because page streams come from files.
+#include "foundation/KPGraphicSurface.h"
+
+#include "foundation/KPGraphicStorage.h"
+#include "foundation/KPMetaVCL.h"
+#include "foundation/KPStreamIO.h"
+#include "foundation/KPUtils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace kp {
+
+namespace {
+
+// Smallest stored size of one entry, used to refuse counts the remaining bytes cannot hold.
+constexpr int64_t StringEntryBytes = 4;
+constexpr int64_t ObjectEntryBytes = 5;
+
+void ReadLines(TStream &Stream, TStrings &Lines) {
+    const int count = StreamReadCount(Stream, StringEntryBytes);
+    for (int i = 0; i < count; ++i)
+        Lines.Add(StreamReadString(Stream));
+}
+
+void WriteLines(TStream &Stream, const TStrings &Lines) {
+    StreamWriteInt32(Stream, Lines.Count());
+    for (int i = 0; i < Lines.Count(); ++i)
+        StreamWriteString(Stream, Lines.Get(i));
+}
+
+// A window onto Length bytes of a stream from its current position: an object's payload. The
+// object cannot read past its own payload, whatever lengths it finds inside.
+class TWindowStream : public TStream {
+public:
+    TWindowStream(TStream &Base, int64_t Length) : FBase(Base), FStart(Base.GetPosition()), FLength(Length) {}
+    int64_t Read(void *Buffer, int64_t Count) override {
+        const int64_t n = std::clamp<int64_t>(FLength - FPosition, 0, Count);
+        const int64_t got = n > 0 ? FBase.Read(Buffer, n) : 0;
+        FPosition += got;
+        return got;
+    }
+    int64_t Write(const void *, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                             : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                                : FLength;
+        FPosition = std::clamp<int64_t>(base + Offset, 0, FLength);
+        FBase.SetPosition(FStart + FPosition);
+        return FPosition;
+    }
+    int64_t GetSize() override { return FLength; }
+
+private:
+    TStream &FBase;
+    int64_t FStart;
+    int64_t FLength;
+    int64_t FPosition = 0;
+};
+
+// A text's font must name an entry of the page's table; a page with no names at all keeps the
+// descriptor's default index 0.
+void CheckFontIndex(const TKPGraphicObject *Obj, int NameCount) {
+    const auto *text = dynamic_cast<const TKPTextObject *>(Obj);
+    if (!text)
+        return;
+    const int index = text->Font.GetNameIndex();
+    if (index == 0 && NameCount == 0)
+        return;
+    if (index < 0 || index >= NameCount)
+        RaiseFileCorrupted();
+}
+
+bool Overlaps(const TKPMetaRect &A, const TRect &B) {
+    return std::max(A.Left, B.Left) < std::min(A.Right, B.Right) &&
+           std::max(A.Top, B.Top) < std::min(A.Bottom, B.Bottom);
+}
+
+TKPMetaRect LineBounds(TPoint A, TPoint B) {
+    return MetaRect(std::min(A.X, B.X) - 1, std::min(A.Y, B.Y) - 1, std::max(A.X, B.X) + 1,
+                    std::max(A.Y, B.Y) + 1);
+}
+
+// Points[0..LastIndex], never beyond the points given.
+TKPMetaPointArray ToMetaPoints(const std::vector<TPoint> &Points, int LastIndex) {
+    const auto count = static_cast<size_t>(std::clamp(LastIndex + 1, 0, static_cast<int>(Points.size())));
+    return ToMetaPointArray(std::span<const TPoint>(Points.data(), count));
+}
+
+// The placement shared by ClipGraphic and ClipSurface: the source of Width x Height put at R's
+// top-left (centred when Center), R cut to the overlap; false when nothing overlaps.
+bool PlaceAndCut(int SourceWidth, int SourceHeight, TRect &R, bool Center, TPoint &Placed) {
+    Placed = R.TopLeft();
+    if (Center) {
+        Placed.X += (R.Width() - SourceWidth) / 2;
+        Placed.Y += (R.Height() - SourceHeight) / 2;
+    }
+    const TRect placed = Bounds(Placed.X, Placed.Y, SourceWidth, SourceHeight);
+    TRect cut;
+    if (!IntersectRect(cut, R, placed)) {
+        R = TRect{};
+        return false;
+    }
+    R = cut;
+    return true;
+}
+
+} // namespace
+
+std::string FloatToPtStr(double Value) {
+    return FloatToStrF(Value, 4);
+}
+
+double PtStrToFloat(const std::string &Text, double Default) {
+    double value = 0;
+    return TryStrToFloat(Text, value) ? value : Default;
+}
+
+std::string PaperSizeToText(double Millimetres) {
+    return FloatToPtStr(Millimetres < 0 ? -1 : Millimetres);
+}
+
+double PaperSizeFromText(const std::string &Text) {
+    const double value = PtStrToFloat(Text, 0);
+    return value < 0 ? -1 : value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life and storage
+
+TKPGraphicSurface::TKPGraphicSurface()
+    : FBrush(std::make_unique<TBrush>()), FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()) {
+    FBrush->SetColor(clWhite);
+    FPen->SetColor(clBlack);
+    FFont->SetColor(clBlack);
+}
+
+TKPGraphicSurface::~TKPGraphicSurface() {
+    SetStorage(nullptr);
+    std::vector<TKPGraphicObject *> objects;
+    objects.swap(FObjects);
+    for (TKPGraphicObject *obj : objects)
+        delete obj;
+}
+
+void TKPGraphicSurface::SetStorage(TKPGraphicStorage *Value) {
+    if (Value == FStorage)
+        return;
+    if (FStorage)
+        FStorage->RemoveFromCache(this);
+    FStorage = Value;
+}
+
+void TKPGraphicSurface::Open() {
+    if (IsOpen)
+        return;
+    IsOpen = true;
+    PenPos = Point(Margins.Left, Margins.Top);
+    CurrentControl = nullptr;
+    ClipRect = Rect(0, 0, Width, Height);
+    ClipStack.clear();
+}
+
+void TKPGraphicSurface::Close() {
+    IsOpen = false;
+}
+
+void TKPGraphicSurface::Clear() {
+    // The objects' destructors call RemoveObject; the list is already empty then.
+    std::vector<TKPGraphicObject *> objects;
+    objects.swap(FObjects);
+    for (TKPGraphicObject *obj : objects)
+        delete obj;
+    FontNames.Clear();
+    Macros.Clear();
+    PenPos = TPoint{};
+    CurrentControl = nullptr;
+    Changed = true;
+}
+
+TKPGraphicObject *TKPGraphicSurface::GetObjects(int Index) const {
+    if (Index < 0 || Index >= GetObjectCount())
+        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+    return FObjects[static_cast<size_t>(Index)];
+}
+
+void TKPGraphicSurface::AddObject(TKPGraphicObject *Obj) {
+    FObjects.push_back(Obj);
+}
+
+void TKPGraphicSurface::RemoveObject(TKPGraphicObject *Obj) {
+    // Objects are mostly freed newest first (a failed read, a cut band), so search from the end.
+    const auto it = std::find(FObjects.rbegin(), FObjects.rend(), Obj);
+    if (it != FObjects.rend())
+        FObjects.erase(std::next(it).base());
+}
+
+std::string TKPGraphicSurface::GetFontName(int Index) const {
+    if (Index < 0 || Index >= FontNames.Count())
+        return {};
+    return FontNames.Get(Index);
+}
+
+int TKPGraphicSurface::AddFontName(const std::string &Name) {
+    const int index = FontNames.IndexOf(Name);
+    return index >= 0 ? index : FontNames.Add(Name);
+}
+
+const TStrings *TKPGraphicSurface::GetStoreMacros() const {
+    return FStorage ? &FStorage->Macros : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page stream
+
+void TKPGraphicSurface::SaveToStream(TStream &Stream) const {
+    Stream.WriteBuffer(SPageStreamHeader.data(), static_cast<int64_t>(SPageStreamHeader.size()));
+    StreamWriteInt32(Stream, Width);
+    StreamWriteInt32(Stream, Height);
+    WriteLines(Stream, Macros);
+    WriteLines(Stream, FontNames);
+    StreamWriteInt32(Stream, GetObjectCount());
+    for (const TKPGraphicObject *obj : FObjects) {
+        const auto kind = static_cast<uint8_t>(obj->GetKind());
+        Stream.WriteBuffer(&kind, 1);
+        const int64_t lengthAt = Stream.GetPosition();
+        StreamWriteInt32(Stream, 0);
+        obj->SaveToStream(Stream);
+        const int64_t end = Stream.GetPosition();
+        if (end - lengthAt - 4 > INT32_MAX)
+            throw EWriteError("Stream write error");
+        Stream.SetPosition(lengthAt);
+        StreamWriteInt32(Stream, static_cast<int32_t>(end - lengthAt - 4));
+        Stream.SetPosition(end);
+    }
+}
+
+void TKPGraphicSurface::LoadFromStream(TStream &Stream) {
+    Clear();
+    try {
+        if (StreamReadHeader(Stream) != SPageStreamHeader)
+            RaiseFileCorrupted();
+        Width = StreamReadInt32(Stream);
+        Height = StreamReadInt32(Stream);
+        ReadLines(Stream, Macros);
+        ReadLines(Stream, FontNames);
+        ReadObjects(Stream);
+    } catch (...) {
+        Clear();
+        Changed = false;
+        throw;
+    }
+    Changed = false;
+}
+
+void TKPGraphicSurface::ReadObjects(TStream &Stream) {
+    const int count = StreamReadCount(Stream, ObjectEntryBytes);
+    for (int i = 0; i < count; ++i) {
+        uint8_t kind = 0;
+        StreamReadExact(Stream, &kind, 1);
+        const int32_t length = StreamReadInt32(Stream);
+        if (length < 0 || length > StreamBytesLeft(Stream))
+            RaiseFileCorrupted();
+        const int64_t end = Stream.GetPosition() + length;
+        if (TKPGraphicObject *obj = CreateGraphicObject(static_cast<TKPGraphicKind>(kind), this)) {
+            try {
+                TWindowStream payload(Stream, length);
+                obj->LoadFromStream(payload);
+            } catch (const EStreamError &) {
+                delete obj;
+                RaiseFileCorrupted();
+            }
+            CheckFontIndex(obj, FontNames.Count());
+        }
+        Stream.SetPosition(end);
+    }
+}
+
+void TKPGraphicSurface::SaveToFile(const std::string &FileName) const {
+    TFileStream stream(FileName, TFileMode::fmCreate);
+    SaveToStream(stream);
+}
+
+void TKPGraphicSurface::LoadFromFile(const std::string &FileName) {
+    TFileStream stream(FileName, TFileMode::fmOpenRead);
+    LoadFromStream(stream);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page macros
+
+std::string TKPGraphicSurface::GetMacro(const std::string &Name) const {
+    return Macros.GetValue(Name);
+}
+
+void TKPGraphicSurface::SetMacro(const std::string &Name, const std::string &Value) {
+    const std::string line = Name + "=" + Value;
+    const int index = Macros.IndexOfName(Name);
+    if (index >= 0)
+        Macros.Put(index, line);
+    else
+        Macros.Add(line);
+}
+
+TKPMetaOrientation TKPGraphicSurface::GetOrientation() const {
+    return static_cast<TKPMetaOrientation>(StrToIntDef(GetMacro("Orientation"), 1));
+}
+
+void TKPGraphicSurface::SetOrientation(TKPMetaOrientation Value) {
+    SetMacro("Orientation", IntToStr(Value));
+}
+
+double TKPGraphicSurface::GetPaperWidth() const {
+    return PaperSizeFromText(GetMacro("PaperWidth"));
+}
+void TKPGraphicSurface::SetPaperWidth(double Value) {
+    SetMacro("PaperWidth", PaperSizeToText(Value));
+}
+double TKPGraphicSurface::GetPaperHeight() const {
+    return PaperSizeFromText(GetMacro("PaperHeight"));
+}
+void TKPGraphicSurface::SetPaperHeight(double Value) {
+    SetMacro("PaperHeight", PaperSizeToText(Value));
+}
+
+double TKPGraphicSurface::GetOrientedPaperWidth() const {
+    return GetOrientation() == 1 ? GetPaperWidth() : GetPaperHeight();
+}
+double TKPGraphicSurface::GetOrientedPaperHeight() const {
+    return GetOrientation() == 1 ? GetPaperHeight() : GetPaperWidth();
+}
+int TKPGraphicSurface::GetOrientedWidth() const {
+    return GetOrientation() == 1 ? Width : Height;
+}
+int TKPGraphicSurface::GetOrientedHeight() const {
+    return GetOrientation() == 1 ? Height : Width;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+void TKPGraphicSurface::BeginDrawing() {
+    Open();
+    Changed = true;
+}
+
+template <typename T> T *TKPGraphicSurface::NewObject() {
+    BeginDrawing();
+    return new T(this);
+}
+
+void TKPGraphicSurface::MoveTo(int X, int Y) {
+    BeginDrawing();
+    PenPos = Point(X, Y);
+}
+
+void TKPGraphicSurface::LineTo(int X, int Y) {
+    auto *line = NewObject<TKPLineObject>();
+    line->FromPoint = MetaPoint(PenPos.X, PenPos.Y);
+    line->ToPoint = MetaPoint(X, Y);
+    line->BoundsRect = LineBounds(PenPos, Point(X, Y));
+    ToMetaPen(*FPen, line->Pen);
+    ToMetaBrush(*FBrush, line->Brush);
+    PenPos = Point(X, Y);
+}
+
+void TKPGraphicSurface::Rectangle(int Left, int Top, int Right, int Bottom) {
+    auto *rect = NewObject<TKPRectangleObject>();
+    rect->BoundsRect = MetaRect(Left, Top, Right, Bottom);
+    ToMetaPen(*FPen, rect->Pen);
+    ToMetaBrush(*FBrush, rect->Brush);
+}
+
+void TKPGraphicSurface::Ellipse(int X1, int Y1, int X2, int Y2) {
+    auto *ellipse = NewObject<TKPEllipseObject>();
+    ellipse->BoundsRect = MetaRect(X1, Y1, X2, Y2);
+    ToMetaPen(*FPen, ellipse->Pen);
+    ToMetaBrush(*FBrush, ellipse->Brush);
+}
+
+void TKPGraphicSurface::FillRect(const TRect &R) {
+    auto *fill = NewObject<TKPFillRectObject>();
+    fill->BoundsRect = ToMetaRect(R);
+    ToMetaBrush(*FBrush, fill->Brush);
+}
+
+void TKPGraphicSurface::Polygon(const std::vector<TPoint> &Points, int LastIndex) {
+    auto *polygon = NewObject<TKPPolygonObject>();
+    polygon->Points = ToMetaPoints(Points, LastIndex);
+    polygon->BoundsRect = GetPointsBounds(polygon->Points);
+    ToMetaPen(*FPen, polygon->Pen);
+    ToMetaBrush(*FBrush, polygon->Brush);
+}
+
+void TKPGraphicSurface::Polyline(const std::vector<TPoint> &Points, int LastIndex) {
+    auto *polyline = NewObject<TKPPolylineObject>();
+    polyline->Points = ToMetaPoints(Points, LastIndex);
+    polyline->BoundsRect = GetPointsBounds(polyline->Points);
+    ToMetaPen(*FPen, polyline->Pen);
+}
+
+void TKPGraphicSurface::SetPixels(int X, int Y, TColor Color) {
+    auto *pixel = NewObject<TKPPixelObject>();
+    pixel->BoundsRect = MetaRect(X, Y, X + 1, Y + 1);
+    pixel->Color = ToMetaColor(Color);
+}
+
+TColor TKPGraphicSurface::GetPixels(int, int) const {
+    return FBrush->GetColor();
+}
+
+void TKPGraphicSurface::RecordText(const TRect &Bounds, int X, int Y, const std::string &Text,
+                                   TKPMetaTextAlignment Alignment, TKPMetaTextLayout Layout,
+                                   TKPMetaTextFlags TextFlags) {
+    auto *text = NewObject<TKPTextObject>();
+    text->BoundsRect = ToMetaRect(Bounds);
+    text->Origin = MetaPoint(X, Y);
+    text->Text = Text;
+    text->Alignment = Alignment;
+    text->Layout = Layout;
+    text->TextFlags = TextFlags;
+    ToMetaBrush(*FBrush, text->Brush);
+    ToMetaFont(*FFont, text->Font);
+}
+
+void TKPGraphicSurface::TextOut(int X, int Y, const std::string &Text) {
+    TextOutEx(X, Y, Text, tfTextOut);
+}
+
+void TKPGraphicSurface::TextOutEx(int X, int Y, const std::string &Text, TKPMetaTextFlags TextFlags) {
+    const TRect bounds = Rect(X, Y, X + TextWidth(Text), Y + TextHeight(Text));
+    RecordText(bounds, X, Y, Text, 1, 1, TextFlags);
+}
+
+void TKPGraphicSurface::TextRect(const TRect &R, int X, int Y, const std::string &Text) {
+    TextRectEx(R, X, Y, Text, 1, 1, tfTextRect);
+}
+
+void TKPGraphicSurface::TextRectEx(const TRect &R, int X, int Y, const std::string &Text,
+                                   TKPMetaTextAlignment Alignment, TKPMetaTextLayout Layout,
+                                   TKPMetaTextFlags TextFlags) {
+    RecordText(R, X, Y, Text, Alignment, Layout, TextFlags);
+}
+
+void TKPGraphicSurface::Write(const std::string &Text) {
+    TextOut(PenPos.X, PenPos.Y, Text);
+    PenPos.X += TextWidth(Text);
+}
+
+void TKPGraphicSurface::WriteLn(const std::string &Text) {
+    TextOut(PenPos.X, PenPos.Y, Text);
+    PenPos.X = Margins.Left;
+    PenPos.Y += TextHeight(Text);
+}
+
+void TKPGraphicSurface::Draw(int X, int Y, const TGraphic *Graphic, bool SnapWidth) {
+    const int w = Graphic ? Graphic->GetWidth() : 0;
+    const int h = Graphic ? Graphic->GetHeight() : 0;
+    StretchDraw(Rect(X, Y, X + w, Y + h), Graphic, SnapWidth);
+}
+
+void TKPGraphicSurface::StretchDraw(const TRect &R, const TGraphic *Graphic, bool SnapWidth) {
+    auto *image = NewObject<TKPImageObject>();
+    image->BoundsRect = ToMetaRect(R);
+    image->Data = ToMetaGraphic(Graphic);
+    image->SnapWidth = SnapWidth;
+}
+
+void TKPGraphicSurface::ScaleDraw(const TRect &R, const TGraphic *Graphic, bool Center) {
+    const TRect source = Rect(0, 0, Graphic ? Graphic->GetWidth() : 0, Graphic ? Graphic->GetHeight() : 0);
+    // A picture without size has no proportions to keep.
+    StretchDraw(source.IsEmpty() ? R : ScaleRect(source, R, Center), Graphic, false);
+}
+
+void TKPGraphicSurface::ClipDraw(const TRect &R, const TGraphic *Graphic, bool Center) {
+    TRect cut = R;
+    const std::unique_ptr<TBitmap> part = ClipGraphic(Graphic, cut, Center);
+    if (part)
+        StretchDraw(cut, part.get(), false);
+}
+
+void TKPGraphicSurface::SetClipRect(const TRect &R) {
+    auto *clip = NewObject<TKPSetClipRectObject>();
+    clip->BoundsRect = ToMetaRect(R);
+    PushClipRect(ClipRect);
+    ClipRect = R;
+}
+
+void TKPGraphicSurface::ResetClipRect() {
+    // Check the stack first, so that a failed reset leaves no unpaired object behind.
+    if (ClipStack.empty())
+        throw EListError("List index out of bounds (-1)");
+    auto *reset = NewObject<TKPResetClipRectObject>();
+    reset->BoundsRect = ToMetaRect(ClipRect);
+    PopClipRect(ClipRect);
+}
+
+void TKPGraphicSurface::CopyRect(const TRect &Dest, TCanvas &Canvas, const TRect &Source) {
+    TBitmap bitmap(Source.Width(), Source.Height());
+    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+    bitmap.GetCanvas()->CopyRect(Rect(0, 0, Source.Width(), Source.Height()), Canvas, Source);
+    StretchDraw(Dest, &bitmap, false);
+}
+
+void TKPGraphicSurface::PushClipRect(const TRect &R) {
+    ClipStack.push_back(R);
+}
+
+void TKPGraphicSurface::PopClipRect(TRect &R) {
+    if (ClipStack.empty())
+        throw EListError("List index out of bounds (-1)");
+    R = ClipStack.back();
+    ClipStack.pop_back();
+}
+
+void TKPGraphicSurface::EnterClipRect(const TRect &R) {
+    PushClipRect(ClipRect);
+    ClipRect = R;
+}
+
+TRect TKPGraphicSurface::LeaveClipRect() {
+    PopClipRect(ClipRect);
+    return ClipRect;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages into pages
+
+void TKPGraphicSurface::Draw(int X, int Y, const TKPGraphicSurface *Surface) {
+    BeginDrawing();
+    // A snapshot: drawing a page into itself must not visit its own clones.
+    const std::vector<TKPGraphicObject *> objects = Surface->FObjects;
+    for (const TKPGraphicObject *obj : objects)
+        obj->Clone(this)->Offset(X, Y);
+}
+
+void TKPGraphicSurface::CopyRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source) {
+    BeginDrawing();
+    // Nothing can meet an empty source, and its scale would divide by zero.
+    if (Source.Width() == 0 || Source.Height() == 0)
+        return;
+    const double scaleX = static_cast<double>(Dest.Width()) / Source.Width();
+    const double scaleY = static_cast<double>(Dest.Height()) / Source.Height();
+    const int dx = Dest.Left - Round(Source.Left * scaleX);
+    const int dy = Dest.Top - Round(Source.Top * scaleY);
+    SetClipRect(Dest);
+    try {
+        // A snapshot: copying a page into itself must not visit its own clones.
+        const std::vector<TKPGraphicObject *> objects = Surface->FObjects;
+        for (const TKPGraphicObject *obj : objects) {
+            if (!Overlaps(obj->BoundsRect, Source))
+                continue;
+            TKPGraphicObject *clone = obj->Clone(this);
+            clone->Inflate(scaleX, scaleY);
+            clone->Offset(dx, dy);
+        }
+    } catch (...) {
+        ResetClipRect();
+        throw;
+    }
+    ResetClipRect();
+}
+
+void TKPGraphicSurface::StretchDraw(const TRect &R, const TKPGraphicSurface *Surface) {
+    CopyRect(R, Surface, Rect(0, 0, Surface->Width, Surface->Height));
+}
+
+void TKPGraphicSurface::ScaleDraw(const TRect &R, const TKPGraphicSurface *Surface, bool Center) {
+    const TRect source = Rect(0, 0, Surface->Width, Surface->Height);
+    StretchDraw(source.IsEmpty() ? R : ScaleRect(source, R, Center), Surface);
+}
+
+void TKPGraphicSurface::ClipDraw(const TRect &R, const TKPGraphicSurface *Surface, bool Center) {
+    TRect cut = R;
+    const std::unique_ptr<TKPGraphicSurface> part = ClipSurface(Surface, cut, Center);
+    if (part)
+        StretchDraw(cut, part.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measuring, painting, page breaks
+
+TCanvas *TKPGraphicSurface::MeasureCanvas() {
+    if (!FAuxBitmap)
+        FAuxBitmap = std::make_unique<TBitmap>(1, 1);
+    TCanvas *canvas = FAuxBitmap->GetCanvas();
+    canvas->SetFont(FFont.get());
+    return canvas;
+}
+
+int TKPGraphicSurface::TextWidth(const std::string &Text) {
+    return MeasureCanvas()->TextWidth(Text);
+}
+
+int TKPGraphicSurface::TextHeight(const std::string &Text) {
+    return MeasureCanvas()->TextHeight(Text);
+}
+
+void TKPGraphicSurface::PaintTo(TCanvas &Canvas, const TRect &R) {
+    const double scaleX = Width != 0 ? static_cast<double>(R.Width()) / Width : 1.0;
+    const double scaleY = Height != 0 ? static_cast<double>(R.Height()) / Height : 1.0;
+    ClipStack.clear();
+    ClipRect = R;
+    CanvasStart(Canvas);
+    CanvasSetClipRect(Canvas, ClipRect);
+    const auto cleanUp = [&] {
+        CanvasResetClipRect(Canvas);
+        CanvasStop(Canvas);
+        while (!ClipStack.empty())
+            PopClipRect(ClipRect);
+    };
+    try {
+        for (TKPGraphicObject *obj : FObjects)
+            obj->PaintTo(Canvas, scaleX, scaleY, R.Left, R.Top);
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
+
+bool TKPGraphicSurface::FindFreeRow(int Near, int &Row) const {
+    Row = Near;
+    bool moved = true;
+    while (moved && Row > 0) {
+        moved = false;
+        for (const TKPGraphicObject *obj : FObjects) {
+            const auto *text = dynamic_cast<const TKPTextObject *>(obj);
+            if (!text || (text->TextFlags & tfNoBreak) == 0)
+                continue;
+            if (text->BoundsRect.Top < Row && Row < text->BoundsRect.Bottom) {
+                Row = text->BoundsRect.Top;
+                moved = true;
+            }
+        }
+    }
+    return Row > 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipped copies
+
+std::unique_ptr<TBitmap> ClipGraphic(const TGraphic *Graphic, TRect &R, bool Center) {
+    const int w = Graphic ? Graphic->GetWidth() : 0;
+    const int h = Graphic ? Graphic->GetHeight() : 0;
+    TPoint placed;
+    if (!Graphic || !PlaceAndCut(w, h, R, Center, placed)) {
+        R = TRect{};
+        return nullptr;
+    }
+    auto bitmap = std::make_unique<TBitmap>(R.Width(), R.Height());
+    bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+    bitmap->GetCanvas()->Draw(placed.X - R.Left, placed.Y - R.Top, Graphic);
+    return bitmap;
+}
+
+std::unique_ptr<TKPGraphicSurface> ClipSurface(const TKPGraphicSurface *Surface, TRect &R, bool Center) {
+    TPoint placed;
+    if (!Surface || !PlaceAndCut(Surface->Width, Surface->Height, R, Center, placed))
+        return nullptr;
+    auto page = std::make_unique<TKPGraphicSurface>();
+    page->Width = R.Width();
+    page->Height = R.Height();
+    page->Draw(placed.X - R.Left, placed.Y - R.Top, Surface);
+    return page;
+}
+
+} // namespace kp
