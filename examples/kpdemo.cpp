@@ -1,6 +1,8 @@
 // The main example: builds the example SQLite database when it is missing, walks it through the
-// library's data sets and writes what the library can make so far into the output folder.
+// library's data sets, records a small page store, saves it as a page file and paints its first
+// page to a PNG, all into the output folder.
 #include "DemoDatabase.h"
+#include "DemoPages.h"
 
 #include "platform/SQLDataSet.h"
 
@@ -40,6 +42,7 @@ int main(int argc, char **argv) {
         kp::TSQLConnection db;
         db.SetDatabaseName(dbPath);
         ShowTopCustomers(db);
+        demo::DemoPages(outDir);
         std::cout << "kpdemo: output in " << kp::ExpandFileName(outDir) << "\n";
         return 0;
     } catch (const std::exception &e) {

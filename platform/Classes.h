@@ -85,7 +85,19 @@ protected:
 };
 
 enum class TOperation { opInsert, opRemove };
-enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance };
+enum class TComponentStateItem {
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+    csFreeNotification,
+    csInline,
+    csDesignInstance
+};
 using TComponentState = TSet<TComponentStateItem>;
 
 // A named, owned part of a form. The owner deletes what it owns; free notification tells
@@ -104,7 +116,7 @@ public:
     void SetTag(int value) { FTag = value; }
 
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-    TComponent *GetComponent(int index) const;   // raises EListError when out of range
+    TComponent *GetComponent(int index) const; // raises EListError when out of range
     const std::vector<TComponent *> &Components() const { return FComponents; }
     int GetComponentIndex() const;
     void SetComponentIndex(int value);
@@ -118,7 +130,7 @@ public:
     bool IsLoading() const { return FComponentState.Contains(TComponentStateItem::csLoading); }
     bool IsDesigning() const { return FComponentState.Contains(TComponentStateItem::csDesigning); }
     bool IsDestroying() const { return FComponentState.Contains(TComponentStateItem::csDestroying); }
-    void Loading();    // enters csLoading (form file reading)
+    void Loading();        // enters csLoading (form file reading)
     virtual void Loaded(); // leaves csLoading; overrides finish their set-up here
 
     void FreeNotification(TComponent *AComponent);
@@ -131,7 +143,8 @@ public:
 
 protected:
     virtual void Notification(TComponent *AComponent, TOperation Operation);
-    virtual void ValidateRename(TComponent *AComponent, const std::string &CurName, const std::string &NewName);
+    virtual void ValidateRename(TComponent *AComponent, const std::string &CurName,
+                                const std::string &NewName);
     void SetComponentState(TComponentStateItem item, bool on);
     void Destroying();
 
@@ -153,7 +166,7 @@ class TList {
 public:
     virtual ~TList() = default;
     int Count() const { return static_cast<int>(FItems.size()); }
-    void *Get(int index) const;                 // raises EListError "List index out of bounds (n)"
+    void *Get(int index) const; // raises EListError "List index out of bounds (n)"
     void Put(int index, void *item);
     int Add(void *item);
     void Insert(int index, void *item);
@@ -187,7 +200,7 @@ public:
     virtual void InsertObject(int index, const std::string &s, TObject *obj);
     virtual void Delete(int index) = 0;
     virtual void Clear() = 0;
-    virtual int IndexOf(const std::string &s) const;   // without regard to case
+    virtual int IndexOf(const std::string &s) const; // without regard to case
     virtual int Add(const std::string &s);
     int AddObject(const std::string &s, TObject *obj);
     void AddStrings(const TStrings &other);
@@ -195,7 +208,7 @@ public:
     int IndexOfObject(TObject *obj) const;
     std::string GetName(int index) const;
     std::string GetValueFromIndex(int index) const;
-    std::string GetValue(const std::string &name) const;        // "" when absent
+    std::string GetValue(const std::string &name) const;              // "" when absent
     void SetValue(const std::string &name, const std::string &value); // "" deletes the line
     std::string GetText() const;
     void SetText(const std::string &text);
@@ -239,7 +252,7 @@ public:
     void Clear() override;
     int Add(const std::string &s) override;
     int IndexOf(const std::string &s) const override;
-    bool Find(const std::string &s, int &index) const;   // on a sorted list
+    bool Find(const std::string &s, int &index) const; // on a sorted list
     void Sort();
     void CustomSort(const std::function<int(TStringList *, int, int)> &compare);
     void Exchange(int a, int b);
@@ -270,6 +283,7 @@ private:
     bool FCaseSensitive = false;
     bool FOwnsObjects = false;
     TDuplicates FDuplicates = TDuplicates::dupIgnore;
+    bool FChangedInUpdate = false; // a change happened since BeginUpdate: EndUpdate fires OnChange
 };
 
 // Byte streams.

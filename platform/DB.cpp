@@ -15,14 +15,6 @@ const TVariant &Unassigned() {
     return empty;
 }
 
-std::string FormatGeneral(double value, int precision) {
-    if (precision <= 0 || precision >= 15)
-        return FloatToStr(value);
-    // Round to the field's significant digits, then print as the plain float text does.
-    const std::string rounded = FormatFloat("0." + std::string(size_t(precision - 1), '0') + "E+0", value);
-    return FloatToStr(StrToFloat(rounded));
-}
-
 std::string FormatCurrency(double value) {
     const std::string digits = FormatFloat("#,##0.00", value < 0 ? -value : value);
     return value < 0 ? "($" + digits + ")" : "$" + digits;
@@ -137,7 +129,7 @@ std::string TFloatField::GetDisplayText() const {
         return FormatFloat(FDisplayFormat, value);
     if (FCurrency)
         return FormatCurrency(value);
-    return FormatGeneral(value, FPrecision);
+    return FloatToStrGeneral(value, std::clamp(FPrecision, 1, 15));
 }
 
 std::string TFloatField::GetEditText() const {
@@ -145,7 +137,7 @@ std::string TFloatField::GetEditText() const {
         return {};
     const std::string &format = FEditFormat.empty() ? FDisplayFormat : FEditFormat;
     const double value = GetAsFloat();
-    return format.empty() ? FormatGeneral(value, FPrecision) : FormatFloat(format, value);
+    return format.empty() ? FloatToStrGeneral(value, std::clamp(FPrecision, 1, 15)) : FormatFloat(format, value);
 }
 
 std::string TDateTimeField::GetDisplayText() const {

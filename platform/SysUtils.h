@@ -181,13 +181,13 @@ std::string Copy(std::string_view s, int index, int count);
 std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits);
-int StrToInt(std::string_view s);       // raises EConvertError
+int StrToInt(std::string_view s); // raises EConvertError
 int StrToIntDef(std::string_view s, int def);
 
 // UTF-8: byte length of the character starting at s[i] (1 for a stray byte), stepping helpers.
 int Utf8CharLength(std::string_view s, size_t i);
 size_t Utf8NextChar(std::string_view s, size_t i);
-size_t Utf8Length(std::string_view s);          // characters
+size_t Utf8Length(std::string_view s); // characters
 bool IsValidUtf8(std::string_view s);
 // Decodes one character (U+FFFD for a bad sequence) and advances i.
 char32_t Utf8Decode(std::string_view s, size_t &i);
@@ -198,27 +198,42 @@ std::string Utf8ToCp1252(std::string_view s);
 // Text stored in files: UTF-8 when valid, else read as cp1252.
 std::string StoredTextToUtf8(std::string_view s);
 char32_t Cp1252ToUnicode(unsigned char c);
-int UnicodeToCp1252(char32_t cp);       // -1 when cp1252 has no such character
+int UnicodeToCp1252(char32_t cp); // -1 when cp1252 has no such character
 
 // Locale-free float text. FloatToStr gives up to 15 significant digits, shortest form, '.' as
 // decimal separator, exponent form "1.5E20" for large and small magnitudes as the framework does.
 std::string FloatToStr(double value);
-std::string FloatToStrF(double value, int decimals);      // fixed decimals
+// The same general format with `precision` significant digits (1 to 15; others mean 15).
+std::string FloatToStrGeneral(double value, int precision);
+std::string FloatToStrF(double value, int decimals); // fixed decimals
 // Parses a decimal number with optional sign, fraction and exponent; rejects inf, nan and hex.
 bool TryStrToFloat(std::string_view s, double &value);
-double StrToFloat(std::string_view s);                    // raises EConvertError
+double StrToFloat(std::string_view s); // raises EConvertError
 // The framework's FormatFloat masks: 0 # . , E+ E- 'quoted' "quoted" and ; sections.
 std::string FormatFloat(std::string_view format, double value);
 
 // Dates.
-TDateTime EncodeDate(int year, int month, int day);       // raises EConvertError
+TDateTime EncodeDate(int year, int month, int day); // raises EConvertError
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime dt, int &year, int &month, int &day);
 void DecodeTime(TDateTime dt, int &hour, int &min, int &sec, int &msec);
-int DayOfWeek(TDateTime dt);                              // 1 = Sunday
+int DayOfWeek(TDateTime dt); // 1 = Sunday
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+// The formats behind the c, ddddd, dddddd, t and tt codes and DateToStr, TimeToStr and
+// DateTimeToStr. English defaults until LoadSystemFormatSettings takes them from the system locale;
+// set them before reports run, not while other threads format.
+struct TFormatSettings {
+    std::string ShortDateFormat = "dd/mm/yyyy";
+    std::string LongDateFormat = "dddd, mmmm d, yyyy";
+    std::string ShortTimeFormat = "hh:nn";
+    std::string LongTimeFormat = "hh:nn:ss";
+};
+TFormatSettings &FormatSettings();
+void LoadSystemFormatSettings();
+// Turns a Qt date-time pattern ("dd.MM.yyyy HH:mm") into FormatDateTime codes ("dd.mm.yyyy hh:nn").
+std::string QtDateTimePatternToFormat(std::string_view pattern);
 // The framework's FormatDateTime codes (d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
 // am/pm ampm c t tt ddddd / : 'quoted'), month and day names in English.
 std::string FormatDateTime(std::string_view format, TDateTime dt);
@@ -231,12 +246,12 @@ bool TryStrToDateTime(std::string_view s, TDateTime &dt); // ISO-like "yyyy-mm-d
 bool FileExists(const std::string &path);
 bool DirectoryExists(const std::string &path);
 bool DeleteFile(const std::string &path);
-std::string ExtractFileExt(const std::string &path);      // with the dot, "" when none
+std::string ExtractFileExt(const std::string &path); // with the dot, "" when none
 std::string ExtractFileName(const std::string &path);
-std::string ExtractFilePath(const std::string &path);     // with the trailing '/'
+std::string ExtractFilePath(const std::string &path); // with the trailing '/'
 std::string ChangeFileExt(const std::string &path, const std::string &ext);
 std::string ExpandFileName(const std::string &path);
 std::string IncludeTrailingPathDelimiter(const std::string &path);
-std::string ExecutableFolder();                           // the running program's folder, with '/'
+std::string ExecutableFolder(); // the running program's folder, with '/'
 
 } // namespace kp
