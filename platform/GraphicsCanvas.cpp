@@ -1,0 +1,617 @@
+// The canvas: the framework's drawing calls on a QPainter, keeping the pixel conventions the
+// report's pages are measured with. One-pixel lines are laid out here pixel by pixel (start
+// included, end left out, as the framework draws them) because Qt's cosmetic lines choose their
+// own end pixel; wider pens go to Qt with round caps centred on the pixel grid.
+#include "GraphicsQt.h"
+
+#include <QFontMetrics>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace kp {
+
+struct TCanvas::Impl {
+    TBitmap *Bitmap = nullptr;
+    QPainter *External = nullptr;
+};
+
+namespace {
+
+// A painter for one drawing call: a fresh one on the bitmap's pixels, or the attached painter
+// with its state saved. The canvas's clip is applied either way.
+class Painting {
+public:
+    Painting(const TCanvas::Impl &impl, bool hasClip, const TRect &clip) {
+        if (impl.External) {
+            FPainter = impl.External;
+            FPainter->save();
+            FSaved = true;
+        } else if (impl.Bitmap && impl.Bitmap->Image() && !impl.Bitmap->Image()->isNull()) {
+            FOwn.emplace(impl.Bitmap->Image());
+            FPainter = &*FOwn;
+        } else {
+            return;
+        }
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (hasClip)
+            FPainter->setClipRect(ToQRect(clip));
+        else
+            FPainter->setClipping(false);
+    }
+    ~Painting() {
+        if (FSaved)
+            FPainter->restore();
+    }
+    Painting(const Painting &) = delete;
+    Painting &operator=(const Painting &) = delete;
+    explicit operator bool() const { return FPainter != nullptr; }
+    QPainter &operator*() const { return *FPainter; }
+    QPainter *operator->() const { return FPainter; }
+
+private:
+    QPainter *FPainter = nullptr;
+    std::optional<QPainter> FOwn;
+    bool FSaved = false;
+};
+
+TRect Normalized(const TRect &r) {
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
+}
+
+QPainter::CompositionMode RasterOp(TPenMode mode) {
+    switch (mode) {
+    case TPenMode::pmNot:
+        return QPainter::RasterOp_NotDestination;
+    case TPenMode::pmNotCopy:
+        return QPainter::RasterOp_NotSource;
+    case TPenMode::pmMergePenNot:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    case TPenMode::pmMaskPenNot:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case TPenMode::pmMergeNotPen:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    case TPenMode::pmMaskNotPen:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case TPenMode::pmMerge:
+        return QPainter::RasterOp_SourceOrDestination;
+    case TPenMode::pmNotMerge:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case TPenMode::pmMask:
+        return QPainter::RasterOp_SourceAndDestination;
+    case TPenMode::pmNotMask:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case TPenMode::pmXor:
+        return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::pmNotXor:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+// Sets the painter up for the pen mode and gives the colour to draw with; false for pmNop.
+// Devices without raster operations (a PDF printer) draw the nearest thing: a plain copy.
+bool ApplyMode(QPainter &painter, TPenMode mode, QColor &color) {
+    switch (mode) {
+    case TPenMode::pmNop:
+        return false;
+    case TPenMode::pmBlack:
+        color = Qt::black;
+        break;
+    case TPenMode::pmWhite:
+        color = Qt::white;
+        break;
+    default:
+        break;
+    }
+    QPainter::CompositionMode op = RasterOp(mode);
+    const QPaintEngine *engine = painter.paintEngine();
+    if (op != QPainter::CompositionMode_SourceOver &&
+        !(engine && engine->hasFeature(QPaintEngine::RasterOpModes)))
+        op = QPainter::CompositionMode_SourceOver;
+    painter.setCompositionMode(op);
+    return true;
+}
+
+Qt::BrushStyle HatchStyle(TBrushStyle style) {
+    switch (style) {
+    case TBrushStyle::bsHorizontal:
+        return Qt::HorPattern;
+    case TBrushStyle::bsVertical:
+        return Qt::VerPattern;
+    case TBrushStyle::bsFDiagonal:
+        return Qt::FDiagPattern;
+    case TBrushStyle::bsBDiagonal:
+        return Qt::BDiagPattern;
+    case TBrushStyle::bsCross:
+        return Qt::CrossPattern;
+    case TBrushStyle::bsDiagCross:
+        return Qt::DiagCrossPattern;
+    case TBrushStyle::bsClear:
+        return Qt::NoBrush;
+    default:
+        return Qt::SolidPattern;
+    }
+}
+
+QBrush ToQBrush(const TBrush &brush, const QColor &color) {
+    return QBrush(color, HatchStyle(brush.GetStyle()));
+}
+
+// On/off pixel runs of one-pixel styled pens.
+std::span<const int> CosmeticDashes(TPenStyle style) {
+    static constexpr int Dash[] = {18, 6};
+    static constexpr int Dot[] = {3, 3};
+    static constexpr int DashDot[] = {9, 6, 3, 6};
+    static constexpr int DashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case TPenStyle::psDash:
+        return Dash;
+    case TPenStyle::psDot:
+        return Dot;
+    case TPenStyle::psDashDot:
+        return DashDot;
+    case TPenStyle::psDashDotDot:
+        return DashDotDot;
+    default:
+        return {};
+    }
+}
+
+// The pixels of a one-pixel line from a towards b, b itself left out.
+void LinePixels(QPoint a, QPoint b, QPolygon &out) {
+    const int dx = std::abs(b.x() - a.x());
+    const int dy = std::abs(b.y() - a.y());
+    const int sx = a.x() < b.x() ? 1 : -1;
+    const int sy = a.y() < b.y() ? 1 : -1;
+    const int steps = std::max(dx, dy);
+    int x = a.x();
+    int y = a.y();
+    int err = (dx > dy ? dx : -dy) / 2;
+    for (int i = 0; i < steps; ++i) {
+        out.append(QPoint(x, y));
+        const int e = err;
+        if (e > -dx) {
+            err -= dy;
+            x += sx;
+        }
+        if (e < dy) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// The pen's part of a canvas: how to stroke one-pixel and wide outlines.
+struct Stroke {
+    const TPen &Pen;
+    const TBrush &Brush;
+
+    bool Visible() const { return Pen.GetStyle() != TPenStyle::psClear && Pen.GetMode() != TPenMode::pmNop; }
+    bool Wide() const { return Pen.GetWidth() > 1; }
+
+    // One-pixel outline through the given vertices, each segment without its end pixel.
+    void Cosmetic(QPainter &p, std::span<const QPoint> vertices) const {
+        QPolygon pixels;
+        for (size_t i = 1; i < vertices.size(); ++i)
+            LinePixels(vertices[i - 1], vertices[i], pixels);
+        if (pixels.isEmpty())
+            return;
+        QColor color = ToQColor(Pen.GetColor());
+        if (!ApplyMode(p, Pen.GetMode(), color))
+            return;
+        const std::span<const int> dashes = CosmeticDashes(Pen.GetStyle());
+        if (dashes.empty()) {
+            Plot(p, pixels, color);
+            return;
+        }
+        QPolygon on;
+        QPolygon off;
+        size_t unit = 0;
+        int left = dashes[0];
+        for (const QPoint &pt : pixels) {
+            (unit % 2 == 0 ? on : off).append(pt);
+            if (--left == 0) {
+                unit = (unit + 1) % dashes.size();
+                left = dashes[unit];
+            }
+        }
+        Plot(p, on, color);
+        // The gaps show the background, which is the brush colour while the brush is solid.
+        if (Brush.GetStyle() == TBrushStyle::bsSolid) {
+            QColor back = ToQColor(Brush.GetColor());
+            ApplyMode(p, Pen.GetMode(), back);
+            Plot(p, off, back);
+        }
+    }
+
+    QPen WidePen(QPainter &p, bool &visible) const {
+        QColor color = ToQColor(Pen.GetColor());
+        visible = ApplyMode(p, Pen.GetMode(), color);
+        // Wide styled pens draw solid, as the framework's do.
+        return QPen(color, Pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    }
+
+    static void Plot(QPainter &p, const QPolygon &pixels, const QColor &color) {
+        if (pixels.isEmpty())
+            return;
+        p.setPen(QPen(color, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPoints(pixels);
+    }
+};
+
+QPointF Centre(const QPoint &p) {
+    return QPointF(p.x() + 0.5, p.y() + 0.5);
+}
+
+// Fills with the brush in the pen mode (shapes) or as a plain copy (FillRect).
+template <typename Fill> void BrushFill(QPainter &p, const TBrush &brush, TPenMode mode, Fill fill) {
+    if (brush.GetStyle() == TBrushStyle::bsClear)
+        return;
+    QColor color = ToQColor(brush.GetColor());
+    if (!ApplyMode(p, mode, color))
+        return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQBrush(brush, color));
+    fill();
+}
+
+QPolygon ToQPolygon(std::span<const TPoint> points) {
+    QPolygon poly;
+    poly.reserve(static_cast<qsizetype>(points.size()));
+    for (const TPoint &pt : points)
+        poly.append(QPoint(pt.X, pt.Y));
+    return poly;
+}
+
+} // namespace
+
+TCanvas::TCanvas()
+    : FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()), FFont(std::make_unique<TFont>()),
+      FImpl(std::make_unique<Impl>()) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::AttachBitmap(TBitmap *bitmap) {
+    FImpl->Bitmap = bitmap;
+    FImpl->External = nullptr;
+}
+
+void TCanvas::AttachPainter(QPainter *painter) {
+    FImpl->External = painter;
+    FImpl->Bitmap = nullptr;
+}
+
+QImage *TCanvas::Image() const {
+    return FImpl->Bitmap ? FImpl->Bitmap->Image() : nullptr;
+}
+
+int TCanvas::GetWidth() const {
+    if (FImpl->External)
+        return FImpl->External->device() ? FImpl->External->device()->width() : 0;
+    return FImpl->Bitmap ? FImpl->Bitmap->GetWidth() : 0;
+}
+
+int TCanvas::GetHeight() const {
+    if (FImpl->External)
+        return FImpl->External->device() ? FImpl->External->device()->height() : 0;
+    return FImpl->Bitmap ? FImpl->Bitmap->GetHeight() : 0;
+}
+
+void TCanvas::LineTo(int x, int y) {
+    const QPoint from(FPenPos.X, FPenPos.Y);
+    const QPoint to(x, y);
+    FPenPos = {x, y};
+    const Stroke stroke{*FPen, *FBrush};
+    if (!stroke.Visible())
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    if (!stroke.Wide()) {
+        const QPoint vertices[] = {from, to};
+        stroke.Cosmetic(*p, vertices);
+        return;
+    }
+    bool visible = false;
+    const QPen pen = stroke.WidePen(*p, visible);
+    if (!visible)
+        return;
+    p->setPen(pen);
+    p->drawLine(Centre(from), Centre(to));
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points) {
+    const Stroke stroke{*FPen, *FBrush};
+    if (points.size() < 2 || !stroke.Visible())
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    const QPolygon poly = ToQPolygon(points);
+    if (!stroke.Wide()) {
+        stroke.Cosmetic(*p, std::span<const QPoint>(poly.constData(), static_cast<size_t>(poly.size())));
+        return;
+    }
+    bool visible = false;
+    const QPen pen = stroke.WidePen(*p, visible);
+    if (!visible)
+        return;
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawPolyline(QPolygonF(poly).translated(0.5, 0.5));
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points) {
+    if (points.size() < 2)
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    const QPolygon poly = ToQPolygon(points);
+    BrushFill(*p, *FBrush, FPen->GetMode(), [&] { p->drawPolygon(poly, Qt::OddEvenFill); });
+    const Stroke stroke{*FPen, *FBrush};
+    if (!stroke.Visible())
+        return;
+    if (!stroke.Wide()) {
+        QPolygon closed = poly;
+        closed.append(poly.first());
+        stroke.Cosmetic(*p, std::span<const QPoint>(closed.constData(), static_cast<size_t>(closed.size())));
+        return;
+    }
+    bool visible = false;
+    const QPen pen = stroke.WidePen(*p, visible);
+    if (!visible)
+        return;
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawPolygon(QPolygonF(poly).translated(0.5, 0.5));
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+    const TRect r = Normalized({left, top, right, bottom});
+    if (r.IsEmpty())
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    const Stroke stroke{*FPen, *FBrush};
+    const bool thinFrame = stroke.Visible() && !stroke.Wide();
+    // A one-pixel frame takes the outer ring; the fill must not cover it twice (raster modes).
+    const TRect inner = thinFrame ? TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1} : r;
+    if (!inner.IsEmpty())
+        BrushFill(*p, *FBrush, FPen->GetMode(), [&] { p->drawRect(ToQRect(inner)); });
+    if (!stroke.Visible())
+        return;
+    if (thinFrame) {
+        const QPoint corners[] = {{r.Left, r.Top},
+                                  {r.Right - 1, r.Top},
+                                  {r.Right - 1, r.Bottom - 1},
+                                  {r.Left, r.Bottom - 1},
+                                  {r.Left, r.Top}};
+        if (r.Width() == 1 || r.Height() == 1) {
+            // A degenerate frame is one line, end pixel included.
+            const QPoint line[] = {corners[0],
+                                   corners[2] + QPoint(r.Width() == 1 ? 0 : 1, r.Height() == 1 ? 0 : 1)};
+            stroke.Cosmetic(*p, line);
+            return;
+        }
+        stroke.Cosmetic(*p, corners);
+        return;
+    }
+    bool visible = false;
+    const QPen pen = stroke.WidePen(*p, visible);
+    if (!visible)
+        return;
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    const double w = FPen->GetWidth();
+    if (FPen->GetStyle() == TPenStyle::psInsideFrame)
+        p->drawRect(QRectF(r.Left + w / 2, r.Top + w / 2, r.Width() - w, r.Height() - w));
+    else
+        p->drawRect(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1));
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+    const TRect r = Normalized({left, top, right, bottom});
+    if (r.IsEmpty())
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    BrushFill(*p, *FBrush, FPen->GetMode(),
+              [&] { p->drawEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height())); });
+    const Stroke stroke{*FPen, *FBrush};
+    if (!stroke.Visible())
+        return;
+    bool visible = false;
+    QPen pen = stroke.WidePen(*p, visible);
+    if (!visible)
+        return;
+    double inset = 0.5;
+    if (!stroke.Wide())
+        pen.setWidth(0);
+    else if (FPen->GetStyle() == TPenStyle::psInsideFrame)
+        inset = FPen->GetWidth() / 2.0;
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawEllipse(QRectF(r.Left + inset, r.Top + inset, r.Width() - 2 * inset, r.Height() - 2 * inset));
+}
+
+void TCanvas::FillRect(const TRect &r) {
+    if (r.IsEmpty())
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    BrushFill(*p, *FBrush, TPenMode::pmCopy, [&] { p->drawRect(ToQRect(r)); });
+}
+
+void TCanvas::FrameRect(const TRect &r) {
+    if (r.IsEmpty() || FBrush->GetStyle() == TBrushStyle::bsClear)
+        return;
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    const QColor color = ToQColor(FBrush->GetColor());
+    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), color);
+    if (r.Height() > 1)
+        p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), color);
+    if (r.Height() > 2) {
+        p->fillRect(QRect(r.Left, r.Top + 1, 1, r.Height() - 2), color);
+        if (r.Width() > 1)
+            p->fillRect(QRect(r.Right - 1, r.Top + 1, 1, r.Height() - 2), color);
+    }
+}
+
+namespace {
+
+QFontMetrics MetricsFor(const TFont &font, const TCanvas::Impl &impl) {
+    if (impl.External && impl.External->device())
+        return QFontMetrics(ToQFont(font), impl.External->device());
+    return QFontMetrics(ToQFont(font));
+}
+
+void DrawTextAt(QPainter &p, const TFont &font, const TBrush &brush, const QFontMetrics &fm, int x, int y,
+                const QString &text) {
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (brush.GetStyle() == TBrushStyle::bsSolid)
+        p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), ToQColor(brush.GetColor()));
+    p.setFont(ToQFont(font));
+    p.setPen(ToQColor(font.GetColor()));
+    p.drawText(QPoint(x, y + fm.ascent()), text);
+}
+
+} // namespace
+
+void TCanvas::TextOut(int x, int y, const std::string &text) {
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p || text.empty())
+        return;
+    const QFontMetrics fm = MetricsFor(*FFont, *FImpl);
+    DrawTextAt(*p, *FFont, *FBrush, fm, x, y, QString::fromStdString(text));
+    FPenPos = {x + fm.horizontalAdvance(QString::fromStdString(text)), y};
+}
+
+void TCanvas::TextRect(const TRect &r, int x, int y, const std::string &text) {
+    TRect clip = Normalized(r);
+    if (FHasClip && !IntersectRect(clip, clip, Normalized(FClip)))
+        return;
+    if (clip.IsEmpty())
+        return;
+    Painting p(*FImpl, true, clip);
+    if (!p)
+        return;
+    if (FBrush->GetStyle() == TBrushStyle::bsSolid)
+        p->fillRect(ToQRect(clip), ToQColor(FBrush->GetColor()));
+    if (text.empty())
+        return;
+    TBrush clear;
+    clear.SetStyle(TBrushStyle::bsClear);
+    DrawTextAt(*p, *FFont, clear, MetricsFor(*FFont, *FImpl), x, y, QString::fromStdString(text));
+}
+
+int TCanvas::TextWidth(const std::string &text) const {
+    return MetricsFor(*FFont, *FImpl).horizontalAdvance(QString::fromStdString(text));
+}
+
+int TCanvas::TextHeight(const std::string & /*text*/) const {
+    return MetricsFor(*FFont, *FImpl).height();
+}
+
+TSize TCanvas::TextExtent(const std::string &text) const {
+    const QFontMetrics fm = MetricsFor(*FFont, *FImpl);
+    return {fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic *graphic) {
+    if (!graphic || graphic->GetEmpty())
+        return;
+    graphic->Draw(*this, Bounds(x, y, graphic->GetWidth(), graphic->GetHeight()));
+}
+
+void TCanvas::StretchDraw(const TRect &r, const TGraphic *graphic) {
+    if (!graphic || graphic->GetEmpty())
+        return;
+    graphic->Draw(*this, r);
+}
+
+void DrawImage(TCanvas &canvas, const TRect &rect, const QImage &image) {
+    const TRect r = Normalized(rect);
+    if (r.IsEmpty() || image.isNull())
+        return;
+    Painting p(canvas.GetImpl(), canvas.HasClip(), canvas.GetClipRect());
+    if (!p)
+        return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Drawing a bitmap onto its own canvas reads from a copy.
+    const bool self = canvas.Image() && canvas.Image()->constBits() == image.constBits();
+    p->drawImage(ToQRect(r), self ? image.copy() : image);
+}
+
+void TCanvas::CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRect) {
+    const QImage *src = source.Image();
+    const TRect d = Normalized(dest);
+    const TRect s = Normalized(sourceRect);
+    if (!src || src->isNull() || d.IsEmpty() || s.IsEmpty())
+        return;
+    const QImage part = src->copy(ToQRect(s));
+    Painting p(*FImpl, FHasClip, FClip);
+    if (!p)
+        return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(ToQRect(d), part);
+}
+
+TColor TCanvas::GetPixel(int x, int y) const {
+    const QImage *image = Image();
+    if (!image || !image->valid(x, y))
+        return -1;
+    return FromQRgb(image->pixel(x, y));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    if (FHasClip && !Normalized(FClip).Contains({x, y}))
+        return;
+    if (QImage *image = Image()) {
+        if (image->valid(x, y))
+            image->setPixel(x, y, ToQColor(color).rgb());
+        return;
+    }
+    Painting p(*FImpl, FHasClip, FClip);
+    if (p)
+        p->fillRect(QRect(x, y, 1, 1), ToQColor(color));
+}
+
+void TCanvas::SetClipRect(const TRect &r) {
+    if (r.Right == r.Left || r.Bottom == r.Top) {
+        ResetClip();
+        return;
+    }
+    FHasClip = true;
+    FClip = Normalized(r);
+}
+
+void TCanvas::ResetClip() {
+    FHasClip = false;
+    FClip = TRect{};
+}
+
+TRect TCanvas::GetClipRect() const {
+    const TRect all{0, 0, GetWidth(), GetHeight()};
+    if (!FHasClip)
+        return all;
+    TRect r;
+    IntersectRect(r, FClip, all);
+    return r;
+}
+
+} // namespace kp
