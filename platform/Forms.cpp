@@ -1,7 +1,7 @@
-// The application object over QApplication. Qt keeps a reference to argc and the argv array for
-// the life of the application, so both live in static storage here.
+// The application object over QApplication, which the graphics layer creates on first use.
 #include "Forms.h"
 
+#include "Graphics.h"
 #include "Threads.h"
 
 #include <QApplication>
@@ -20,42 +20,18 @@ std::string RunningProgramPath() {
     return error ? std::string() : path.string();
 }
 
-bool IsUnset(const char *name) {
-    const char *value = std::getenv(name);
-    return !value || !*value;
-}
-
-// Without a display Qt would abort on start; the offscreen platform still measures fonts and
-// paints images. An explicit choice of the host wins.
-void ChooseQtPlatform() {
-    if (IsUnset("QT_QPA_PLATFORM") && IsUnset("DISPLAY") && IsUnset("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-}
-
-void CreateQtApplication(const std::string &exeName) {
-    static std::string programName = exeName.empty() ? std::string("kplib") : exeName;
-    static int argc = 1;
-    static char *argv[] = {programName.data(), nullptr};
-    ChooseQtPlatform();
-    new QApplication(argc, argv); // deleted by ~TApplication
-}
-
 } // namespace
 
 TApplication::TApplication() : TComponent(nullptr), FExeName(RunningProgramPath()) {
     FTitle = std::filesystem::path(FExeName).stem().string();
-    // A host that made its own Qt application keeps it; this object only adopts it.
-    if (!QCoreApplication::instance()) {
-        CreateQtApplication(FExeName);
-        FOwnsQtApplication = true;
-    }
+    // One place creates the Qt application, for graphics and windows alike; a host that made its
+    // own keeps it. It is never deleted: see EnsureGuiApplication.
+    EnsureGuiApplication();
 }
 
 TApplication::~TApplication() {
     // The forms are widgets: they must go while the Qt application still exists.
     DestroyComponents();
-    if (FOwnsQtApplication)
-        delete QCoreApplication::instance();
 }
 
 void TApplication::ProcessMessages() {

@@ -30,7 +30,6 @@ public:
 
 private:
     std::atomic<bool> FTerminated{false};
-    bool FOwnsQtApplication = false;
     std::string FTitle;
     std::string FExeName;
 };
