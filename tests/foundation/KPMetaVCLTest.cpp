@@ -282,7 +282,7 @@ TEST(MetaGraphic, IconRoundTripKeepsItsFileByteForByte) {
 
 TEST(MetaGraphic, NothingAndUnknownTagsGiveNull) {
     EXPECT_EQ(ToMetaGraphic(nullptr), "NIL");
-    for (const std::string data :
+    for (const std::string &data :
          {std::string(), std::string("NIL"), std::string("BM"), std::string("PNG\x89PNG"),
           std::string("bmp") + ToMetaGraphic(SampleBitmap().get()).substr(3)})
         EXPECT_EQ(FromMetaGraphic(data), nullptr) << data.substr(0, 3);

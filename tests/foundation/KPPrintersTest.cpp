@@ -212,8 +212,9 @@ TEST_F(PdfQueueTest, PrintedJobArrivesWithItsPaperOrientationAndCopies) {
         const int inkHeight = ink->Bottom - ink->Top + 1;
         const bool sheetIsTall = ink->PageHeight > ink->PageWidth;
         const bool barAlongHeight = inkHeight > inkWidth;
-        if (c.Width != c.Height)
+        if (c.Width != c.Height) {
             EXPECT_EQ(barAlongHeight, sheetIsTall == c.Landscape);
+        }
         fs::remove(*pdf);
     }
 }
