@@ -287,6 +287,10 @@ private:
         auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), code, hex ? 16 : 10);
         if (s.empty() || ec != std::errc() || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             Fail(FLine, "Invalid character code #" + std::string(s));
+        // Older files give the bytes of their cp1252 text as codes; 0x80-0x9F are no text as
+        // Unicode control characters, so they are read as cp1252 ("#128" is the euro sign).
+        if (code >= 0x80 && code <= 0x9F)
+            return Cp1252ToUnicode(static_cast<unsigned char>(code));
         return code;
     }
 
@@ -826,10 +830,10 @@ private:
         case TTypeKind::tkSet: {
             if (v.Type != TValueType::vaSet)
                 BadKind(v, "set");
-            uint64_t bits = 0;
+            std::string items;
             for (const std::string &item : v.SetItems)
-                bits |= uint64_t(1) << EnumValue(prop, item);
-            return TVariant(static_cast<int64_t>(bits));
+                items += (items.empty() ? "" : ",") + item;
+            return TVariant(StringToSet(prop, items));
         }
         case TTypeKind::tkVariant:
             return ValueToVariant(v);
@@ -1065,13 +1069,17 @@ private:
         Emit(indent, name, list);
     }
 
-    // Names from the root down; a component outside the tree is named from its topmost owner.
-    // Empty when a component on the way has no name (nothing could find it again).
+    // Names from the root down; a component outside the tree is named from its topmost owner,
+    // except that an unnamed owner of the root is left out: reading looks among the owner's
+    // components too (a data set beside the report on a host's unnamed owner). Empty when a
+    // component on the way has no name (nothing could find it again).
     std::string ReferencePath(TComponent *ref) const {
         if (ref == FRoot)
             return FRoot->GetName();
+        const TComponent *rootOwner = FRoot->Owner();
+        const bool skipOwner = rootOwner && rootOwner->GetName().empty();
         std::vector<std::string> names;
-        for (TComponent *c = ref; c && c != FRoot; c = c->Owner())
+        for (TComponent *c = ref; c && c != FRoot && !(skipOwner && c == rootOwner); c = c->Owner())
             names.push_back(c->GetName());
         std::string path;
         for (auto it = names.rbegin(); it != names.rend(); ++it) {

@@ -63,10 +63,6 @@ bool IsIntegerKind(TTypeKind k) {
     return k == TTypeKind::tkInteger || k == TTypeKind::tkChar || k == TTypeKind::tkWChar;
 }
 
-bool IsStringKind(TTypeKind k) {
-    return k == TTypeKind::tkString || k == TTypeKind::tkLString || k == TTypeKind::tkWString;
-}
-
 [[noreturn]] void BadValue(const TPropInfo &prop, std::string_view text) {
     throw EConvertError("Invalid value \"" + std::string(text) + "\" for property " + prop.Name);
 }
@@ -161,34 +157,37 @@ void RegisterIntegerIdents(std::string_view typeName,
     list.insert(list.end(), idents.begin(), idents.end());
 }
 
-bool IntegerToIdent(std::string_view typeName, int64_t value, std::string &ident) {
+namespace {
+
+using TIdent = std::pair<std::string, int64_t>;
+
+// The first of a type's named values that match accepts, copied out while the lock is held.
+template <typename Match> std::optional<TIdent> FindIdent(std::string_view typeName, Match match) {
     Registry &r = TheRegistry();
     std::lock_guard guard(r.Lock);
     const auto it = r.Idents.find(UpperCase(typeName));
     if (it == r.Idents.end())
-        return false;
-    for (const auto &[name, v] : it->second) {
-        if (v == value) {
-            ident = name;
-            return true;
-        }
-    }
-    return false;
+        return std::nullopt;
+    for (const TIdent &entry : it->second)
+        if (match(entry))
+            return entry;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool IntegerToIdent(std::string_view typeName, int64_t value, std::string &ident) {
+    const auto found = FindIdent(typeName, [&](const TIdent &e) { return e.second == value; });
+    if (found)
+        ident = found->first;
+    return found.has_value();
 }
 
 bool IdentToInteger(std::string_view typeName, std::string_view ident, int64_t &value) {
-    Registry &r = TheRegistry();
-    std::lock_guard guard(r.Lock);
-    const auto it = r.Idents.find(UpperCase(typeName));
-    if (it == r.Idents.end())
-        return false;
-    for (const auto &[name, v] : it->second) {
-        if (SameText(name, ident)) {
-            value = v;
-            return true;
-        }
-    }
-    return false;
+    const auto found = FindIdent(typeName, [&](const TIdent &e) { return SameText(e.first, ident); });
+    if (found)
+        value = found->second;
+    return found.has_value();
 }
 
 bool TClassInfo::InheritsFrom(std::string_view className) const {
@@ -406,48 +405,61 @@ TVariant GetPropValue(TObject *obj, const TPropInfo &prop) {
     }
 }
 
-void SetPropValue(TObject *obj, const TPropInfo &prop, const TVariant &value) {
+namespace {
+
+// The raw value a property's setter takes, converted from what a caller gives.
+TVariant RawFromValue(const TPropInfo &prop, const TVariant &value) {
     switch (prop.Kind) {
     case TTypeKind::tkEnumeration:
-        CheckWritable(prop);
         if (value.VarType() == TVarType::varBoolean)
-            prop.Set(obj, TVariant(int64_t(value.AsBoolean() ? 1 : 0)));
-        else if (value.IsOrdinal())
-            prop.Set(obj, TVariant(value.AsInt64()));
-        else
-            prop.Set(obj, TVariant(EnumValue(prop, value.AsString())));
-        return;
-    case TTypeKind::tkSet:
-        CheckWritable(prop);
+            return TVariant(int64_t(value.AsBoolean() ? 1 : 0));
         if (value.IsOrdinal())
-            prop.Set(obj, TVariant(value.AsInt64()));
-        else
-            prop.Set(obj, TVariant(StringToSet(prop, value.AsString())));
-        return;
-    case TTypeKind::tkInteger:
-    case TTypeKind::tkChar:
-    case TTypeKind::tkWChar:
-    case TTypeKind::tkInt64:
-        CheckWritable(prop);
-        prop.Set(obj, TVariant(value.AsInt64()));
-        return;
+            return TVariant(value.AsInt64());
+        return TVariant(EnumValue(prop, value.AsString()));
+    case TTypeKind::tkSet:
+        if (value.IsOrdinal())
+            return TVariant(value.AsInt64());
+        return TVariant(StringToSet(prop, value.AsString()));
     case TTypeKind::tkFloat:
-        CheckWritable(prop);
-        prop.Set(obj, TVariant(value.AsDouble()));
-        return;
-    case TTypeKind::tkString:
-    case TTypeKind::tkLString:
-    case TTypeKind::tkWString:
-        CheckWritable(prop);
-        prop.Set(obj, TVariant(value.AsString()));
-        return;
+        return TVariant(value.AsDouble());
     case TTypeKind::tkVariant:
-        CheckWritable(prop);
-        prop.Set(obj, value);
-        return;
+        return value;
     default:
-        throw EPropertyError("Property " + prop.Name + " cannot be set from a value");
+        if (IsIntegerKind(prop.Kind) || prop.Kind == TTypeKind::tkInt64)
+            return TVariant(value.AsInt64());
+        return TVariant(value.AsString());
     }
+}
+
+bool IsValueKind(TTypeKind k) {
+    return k != TTypeKind::tkClass && k != TTypeKind::tkMethod && k != TTypeKind::tkUnknown;
+}
+
+// Text as the variant SetPropValue takes: numbers parsed without the locale, integer idents
+// resolved; the other kinds read the text themselves.
+TVariant ValueFromText(const TPropInfo &prop, const std::string &text) {
+    if (IsIntegerKind(prop.Kind) || prop.Kind == TTypeKind::tkInt64) {
+        int64_t v = 0;
+        if (!IdentToInteger(prop.TypeName, Trim(text), v))
+            v = ParseInteger(prop, text);
+        return TVariant(v);
+    }
+    if (prop.Kind == TTypeKind::tkFloat) {
+        double v = 0;
+        if (!TryStrToFloat(Trim(text), v))
+            BadValue(prop, text);
+        return TVariant(v);
+    }
+    return TVariant(text);
+}
+
+} // namespace
+
+void SetPropValue(TObject *obj, const TPropInfo &prop, const TVariant &value) {
+    if (!IsValueKind(prop.Kind))
+        throw EPropertyError("Property " + prop.Name + " cannot be set from a value");
+    CheckWritable(prop);
+    prop.Set(obj, RawFromValue(prop, value));
 }
 
 std::string GetPropText(TObject *obj, const TPropInfo &prop) {
@@ -455,28 +467,10 @@ std::string GetPropText(TObject *obj, const TPropInfo &prop) {
 }
 
 void SetPropText(TObject *obj, const TPropInfo &prop, const std::string &text) {
-    if (IsIntegerKind(prop.Kind) || prop.Kind == TTypeKind::tkInt64) {
-        CheckWritable(prop);
-        int64_t v = 0;
-        if (!IdentToInteger(prop.TypeName, Trim(text), v))
-            v = ParseInteger(prop, text);
-        prop.Set(obj, TVariant(v));
-        return;
-    }
-    if (prop.Kind == TTypeKind::tkFloat) {
-        double v = 0;
-        if (!TryStrToFloat(Trim(text), v))
-            BadValue(prop, text);
-        CheckWritable(prop);
-        prop.Set(obj, TVariant(v));
-        return;
-    }
-    if (prop.Kind == TTypeKind::tkEnumeration || prop.Kind == TTypeKind::tkSet || IsStringKind(prop.Kind) ||
-        prop.Kind == TTypeKind::tkVariant) {
-        SetPropValue(obj, prop, TVariant(text));
-        return;
-    }
-    throw EPropertyError("Property " + prop.Name + " cannot be set from a text");
+    if (!IsValueKind(prop.Kind))
+        throw EPropertyError("Property " + prop.Name + " cannot be set from a text");
+    CheckWritable(prop);
+    prop.Set(obj, RawFromValue(prop, ValueFromText(prop, text)));
 }
 
 TVariant GetPropValue(TObject *obj, std::string_view name) {

@@ -8,20 +8,22 @@
 //     void RegisterKPLabelClasses()
 //     {
 //         static const bool done = [] {
-//             RegisterKPControlClasses();   // TKPCustomLabel's ancestors come first
-//             RegisterEnum<TKPTextAlignment>("TKPTextAlignment", {"taLeftJustify", "taRightJustify",
-//             "taCenter"}); RegisterClass<TKPCustomLabel, TKPCustomControl>("TKPCustomLabel");
+//             RegisterKPControlClasses(); // TKPCustomLabel's ancestors come first
+//             RegisterEnum<TKPTextAlignment>("TKPTextAlignment",
+//                                            {"taLeftJustify", "taRightJustify", "taCenter"});
+//             RegisterClass<TKPCustomLabel, TKPCustomControl>("TKPCustomLabel");
 //             RegisterClass<TKPLabel, TKPCustomLabel>("TKPLabel")
 //                 .Factory()
 //                 .String("Caption", &TKPLabel::GetCaption, &TKPLabel::SetCaption)
 //                 .Stored(&TKPLabel::IsCaptionStored)
 //                 .Enum("Alignment", &TKPLabel::GetAlignment, &TKPLabel::SetAlignment,
-//                 TKPTextAlignment::taLeftJustify) .Bool("AutoSize", &TKPLabel::GetAutoSize,
-//                 &TKPLabel::SetAutoSize, true) .Int("Color", &TKPLabel::GetColor, &TKPLabel::SetColor,
-//                 clWhite) .TypeName("TColor") .Object("Font", &TKPLabel::GetFont, &TKPLabel::SetFont)   //
-//                 persistent sub-object .Object("DataSource", &TKPLabel::GetDataSource,
-//                 &TKPLabel::SetDataSource) // reference .Event("BeforePrint", "TKPBeforeTextEvent",
-//                 &TKPLabel::BeforePrint);
+//                       TKPTextAlignment::taLeftJustify)
+//                 .Bool("AutoSize", &TKPLabel::GetAutoSize, &TKPLabel::SetAutoSize, true)
+//                 .Int("Color", &TKPLabel::GetColor, &TKPLabel::SetColor, clWhite)
+//                 .TypeName("TColor")
+//                 .Object("Font", &TKPLabel::GetFont, &TKPLabel::SetFont) // sub-object
+//                 .Object("DataSource", &TKPLabel::GetDataSource, &TKPLabel::SetDataSource) // reference
+//                 .Event("BeforePrint", "TKPBeforeTextEvent", &TKPLabel::BeforePrint);
 //             return true;
 //         }();
 //         (void)done;

@@ -360,7 +360,10 @@ TEST_F(StreamingTest, ReadsOtherSpellingsOfValues) {
     const Case cases[] = {
         {"Caption = 'Caf'#233", "Café"},
         {"Caption = #$41'b'#67", "AbC"},
-        {"Caption = 'Caf\xE9'", "Café"}, // older files: cp1252
+        {"Caption = 'Caf\xE9'", "Café"},              // older files: cp1252
+        {"Caption = 'Price '#128'5'", "Price €5"},    // their codes 0x80-0x9F too
+        {"Caption = #$93'q'#$94#$9D", "“q”\xC2\x9D"}, // 0x9D: no cp1252 character
+        {"Caption = #8364#$1F600", "€😀"},
         {"Caption = 'one' +\n  ' two'", "one two"},
         {"Caption = ''", ""},
         {"Lines = ( 'a' 'b' )", "a\r\nb\r\n"},
@@ -383,6 +386,8 @@ TEST_F(StreamingTest, ReferencesOutsideTheTree) {
     auto *item = dynamic_cast<TFormItem *>(TextToComponent(text, &Owner));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetBuddy(), target); // found among the owner's components
+    // Written so again although the owner has no name to write.
+    EXPECT_NE(ComponentToText(item).find("Buddy = Outside\n"), std::string::npos);
     item->SetName("Inner");
     TComponent other(nullptr);
     other.SetName("OtherForm");

@@ -294,6 +294,8 @@ TEST_F(TypInfoTest, AccessErrors) {
     EXPECT_THROW(SetPropText(&s, "Nope", "1"), EPropertyError);
     EXPECT_THROW(SetPropValue(&s, "ReadOnlyCount", TVariant(1)), EPropertyError);
     EXPECT_THROW(SetPropValue(&s, "Pen", TVariant(1)), EPropertyError);
+    EXPECT_THROW(SetPropText(&s, "ReadOnlyCount", "1"), EPropertyError);
+    EXPECT_THROW(SetPropText(&s, "OnChange", "x"), EPropertyError);
     EXPECT_THROW(SetPropValue(&s, "Shape", TVariant(9)), EConvertError); // beyond the last value
     EXPECT_THROW(SetPropValue(&s, "Count", TVariant(int64_t(1) << 40)), EConvertError);
 }
