@@ -10,17 +10,24 @@ namespace kp {
 
 namespace {
 
-const TVariant &Unassigned() {
-    static const TVariant empty;
-    return empty;
+const TVariant &NullValue() {
+    static const TVariant null = TVariant::Null();
+    return null;
 }
 
-std::string FormatCurrency(double value) {
-    const std::string digits = FormatFloat("#,##0.00", value < 0 ? -value : value);
-    return value < 0 ? "($" + digits + ")" : "$" + digits;
+bool IsNullOrEmpty(const TVariant &v) {
+    return v.IsNull() || v.IsEmpty();
 }
 
 } // namespace
+
+std::string CurrencyToStr(double value, int precision) {
+    // Cutting to the significant digits first is what the framework's currency format does.
+    const double cut =
+        precision >= 1 && precision < 15 ? StrToFloat(FloatToStrGeneral(value, precision)) : value;
+    const std::string digits = FormatFloat("#,##0.00", cut < 0 ? -cut : cut);
+    return cut < 0 && digits != "0.00" ? "($" + digits + ")" : "$" + digits;
+}
 
 // ---- TField ----
 
@@ -32,76 +39,52 @@ TField::~TField() = default;
 TVariant TField::GetValue() const {
     if (!FDataSet->GetActive())
         throw EDatabaseError("Cannot perform this operation on a closed dataset");
-    return FFieldNo < 0 ? TVariant() : FDataSet->GetFieldValue(FFieldNo);
+    return FDataSet->GetFieldValue(FFieldNo);
 }
 
 bool TField::IsNull() const {
-    const TVariant v = GetValue();
-    return v.IsNull() || v.IsEmpty();
+    return IsNullOrEmpty(GetValue());
 }
 
 void TField::ConvertError(const std::string &typeName) const {
     throw EDatabaseError("Field '" + FFieldName + "' cannot be converted to type " + typeName);
 }
 
+template <class T, class Convert>
+T TField::ConvertValue(const char *typeName, T empty, Convert convert) const {
+    const TVariant v = GetValue();
+    if (IsNullOrEmpty(v))
+        return empty;
+    try {
+        return convert(v);
+    } catch (const EVariantError &) {
+        ConvertError(typeName);
+    }
+}
+
 std::string TField::GetAsString() const {
     const TVariant v = GetValue();
-    return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+    return IsNullOrEmpty(v) ? std::string() : v.AsString();
 }
 
 int TField::GetAsInteger() const {
-    const TVariant v = GetValue();
-    if (v.IsNull() || v.IsEmpty())
-        return 0;
-    try {
-        return v.AsInteger();
-    } catch (const EVariantError &) {
-        ConvertError("Integer");
-    }
+    return ConvertValue<int>("Integer", 0, [](const TVariant &v) { return v.AsInteger(); });
 }
 
 int64_t TField::GetAsLargeInt() const {
-    const TVariant v = GetValue();
-    if (v.IsNull() || v.IsEmpty())
-        return 0;
-    try {
-        return v.AsInt64();
-    } catch (const EVariantError &) {
-        ConvertError("Largeint");
-    }
+    return ConvertValue<int64_t>("Largeint", 0, [](const TVariant &v) { return v.AsInt64(); });
 }
 
 double TField::GetAsFloat() const {
-    const TVariant v = GetValue();
-    if (v.IsNull() || v.IsEmpty())
-        return 0;
-    try {
-        return v.AsDouble();
-    } catch (const EVariantError &) {
-        ConvertError("Float");
-    }
+    return ConvertValue<double>("Float", 0, [](const TVariant &v) { return v.AsDouble(); });
 }
 
 bool TField::GetAsBoolean() const {
-    const TVariant v = GetValue();
-    if (v.IsNull() || v.IsEmpty())
-        return false;
-    try {
-        return v.AsBoolean();
-    } catch (const EVariantError &) {
-        ConvertError("Boolean");
-    }
+    return ConvertValue<bool>("Boolean", false, [](const TVariant &v) { return v.AsBoolean(); });
 }
 
 TDateTime TField::GetAsDateTime() const {
-    const TVariant v = GetValue();
-    if (v.IsNull() || v.IsEmpty())
-        return 0;
-    try {
-        return v.AsDateTime();
-    } catch (const EVariantError &) {
-        ConvertError("DateTime");
-    }
+    return ConvertValue<TDateTime>("DateTime", 0, [](const TVariant &v) { return v.AsDateTime(); });
 }
 
 std::string TField::GetDisplayText() const {
@@ -113,39 +96,37 @@ bool TField::IsBlob() const {
            FDataType == TFieldType::ftGraphic;
 }
 
-std::string TIntegerField::GetDisplayText() const {
+std::string TNumericField::FormattedText(const std::string &format, bool display) const {
     if (IsNull())
         return {};
-    if (FDisplayFormat.empty())
-        return IntToStr(GetAsLargeInt());
-    return FormatFloat(FDisplayFormat, static_cast<double>(GetAsLargeInt()));
+    return format.empty() ? PlainText(display) : FormatFloat(format, GetAsFloat());
 }
 
-std::string TFloatField::GetDisplayText() const {
-    if (IsNull())
-        return {};
-    const double value = GetAsFloat();
-    if (!FDisplayFormat.empty())
-        return FormatFloat(FDisplayFormat, value);
-    if (FCurrency)
-        return FormatCurrency(value);
-    return FloatToStrGeneral(value, std::clamp(FPrecision, 1, 15));
+std::string TNumericField::GetDisplayText() const {
+    return FormattedText(GetDisplayFormat(), true);
 }
 
-std::string TFloatField::GetEditText() const {
-    if (IsNull())
-        return {};
-    const std::string &format = FEditFormat.empty() ? FDisplayFormat : FEditFormat;
+std::string TNumericField::GetEditText() const {
+    return FormattedText(FEditFormat, false);
+}
+
+std::string TIntegerField::PlainText(bool) const {
+    return IntToStr(GetAsLargeInt());
+}
+
+std::string TFloatField::PlainText(bool display) const {
     const double value = GetAsFloat();
-    return format.empty() ? FloatToStrGeneral(value, std::clamp(FPrecision, 1, 15)) : FormatFloat(format, value);
+    if (!FCurrency)
+        return FloatToStrGeneral(value, FPrecision);
+    return display ? CurrencyToStr(value, FPrecision) : FloatToStrF(value, 2);
 }
 
 std::string TDateTimeField::GetDisplayText() const {
     if (IsNull())
         return {};
     const TDateTime value = GetAsDateTime();
-    if (!FDisplayFormat.empty())
-        return FormatDateTime(FDisplayFormat, value);
+    if (!GetDisplayFormat().empty())
+        return FormatDateTime(GetDisplayFormat(), value);
     switch (GetDataType()) {
     case TFieldType::ftDate:
         return DateToStr(value);
@@ -177,19 +158,8 @@ void TBlobField::SaveToStream(TStream &stream) const {
 }
 
 std::string TBlobField::GetDisplayText() const {
-    std::string kind;
-    switch (GetDataType()) {
-    case TFieldType::ftMemo:
-        kind = "MEMO";
-        break;
-    case TFieldType::ftGraphic:
-        kind = "GRAPHIC";
-        break;
-    default:
-        kind = "BLOB";
-        break;
-    }
-    return "(" + (IsNull() ? LowerCase(kind) : kind) + ")";
+    const std::string kind = "(" + FieldTypeName(GetDataType()) + ")";
+    return GetBlobData().empty() ? kind : UpperCase(kind);
 }
 
 TVariant CoerceFieldValue(const TVariant &value, TFieldType type) {
@@ -282,19 +252,21 @@ std::vector<std::string> SplitFieldNames(const std::string &names) {
 // ---- TDataLink and TDataSource ----
 
 TDataLink::~TDataLink() {
-    SetDataSource(nullptr);
+    Relink(nullptr);
+}
+
+void TDataLink::Relink(TDataSource *value) {
+    if (FDataSource)
+        std::erase(FDataSource->FLinks, this);
+    FDataSource = value;
+    if (FDataSource)
+        FDataSource->FLinks.push_back(this);
 }
 
 void TDataLink::SetDataSource(TDataSource *value) {
     if (value == FDataSource)
         return;
-    if (FDataSource) {
-        auto &links = FDataSource->FLinks;
-        links.erase(std::remove(links.begin(), links.end(), this), links.end());
-    }
-    FDataSource = value;
-    if (FDataSource)
-        FDataSource->FLinks.push_back(this);
+    Relink(value);
     DataSetChanged();
 }
 
@@ -356,8 +328,9 @@ TDataSet::TDataSet(TComponent *AOwner) : TComponent(AOwner) {
 }
 
 TDataSet::~TDataSet() {
-    // Concrete sets close themselves in their own destructors; here only the links go.
-    FMasterLink.SetDataSource(nullptr);
+    // Concrete sets close themselves in their own destructors; here only the links go, quietly:
+    // telling the master link would call into the concrete set, which is already gone.
+    FMasterLink.Relink(nullptr);
     for (TDataSource *source : std::vector<TDataSource *>(FSources))
         source->SetDataSet(nullptr);
 }
@@ -384,6 +357,8 @@ void TDataSet::Open() {
     FBof = true;
     if (AfterOpen)
         AfterOpen(this);
+    if (!FEof)
+        Scrolled();
     DataEvent();
 }
 
@@ -417,6 +392,7 @@ void TDataSet::First() {
     InternalFirst();
     Fetch();
     FBof = true;
+    Scrolled();
     DataEvent();
 }
 
@@ -427,21 +403,27 @@ void TDataSet::Next() {
         return;
     Fetch();
     FBof = false;
+    Scrolled();
     DataEvent();
 }
 
 void TDataSet::Fetch() {
-    std::vector<TVariant> record(FRecord.size());
-    if (InternalNext(record)) {
-        FRecord = std::move(record);
+    // The set's own buffer is filled in place: no allocation per record for a long walk.
+    if (InternalNext(FRecord)) {
         FEof = false;
         ++FRecNo;
         return;
     }
-    // At the end the last record stays current, as the framework keeps it.
+    // At the end the last record stays current, as the framework keeps it; an empty set reads Null.
     FEof = true;
     if (FRecNo == 0)
-        std::fill(FRecord.begin(), FRecord.end(), TVariant());
+        std::fill(FRecord.begin(), FRecord.end(), NullValue());
+}
+
+// Scroll events are the host's and fire whatever the controls do; only links pause.
+void TDataSet::Scrolled() {
+    if (AfterScroll)
+        AfterScroll(this);
 }
 
 int TDataSet::GetRecordCount() {
@@ -452,7 +434,7 @@ int TDataSet::GetRecordCount() {
 
 const TVariant &TDataSet::GetFieldValue(int fieldNo) const {
     if (fieldNo < 0 || fieldNo >= static_cast<int>(FRecord.size()))
-        return Unassigned();
+        return NullValue();
     return FRecord[static_cast<size_t>(fieldNo)];
 }
 
@@ -477,10 +459,15 @@ TField *TDataSet::FieldByName(const std::string &name) const {
 }
 
 void TDataSet::GetFieldNames(TStrings *list) const {
+    std::vector<std::string> names;
+    for (const auto &field : FFields)
+        names.push_back(field->GetFieldName());
+    if (names.empty() && !FActive)
+        names = InternalColumnNames();
     list->BeginUpdate();
     list->Clear();
-    for (const auto &field : FFields)
-        list->Add(field->GetFieldName());
+    for (const std::string &name : names)
+        list->Add(name);
     list->EndUpdate();
 }
 
@@ -519,7 +506,7 @@ void TDataSet::BindFields(const std::vector<std::pair<std::string, TFieldType>> 
     for (const auto &field : FFields)
         if (field->FFieldNo < 0)
             DatabaseError("Field '" + field->GetFieldName() + "' not found");
-    FRecord.assign(columns.size(), TVariant());
+    FRecord.assign(columns.size(), NullValue());
 }
 
 void TDataSet::EnableControls() {
@@ -534,16 +521,23 @@ void TDataSet::EnableControls() {
 void TDataSet::DataEvent() {
     if (ControlsDisabled())
         FDataChangedWhileDisabled = true;
-    if (FActive && AfterScroll && !ControlsDisabled())
-        AfterScroll(this);
     for (TDataSource *source : std::vector<TDataSource *>(FSources))
         if (source->GetEnabled())
             source->NotifyLinks();
 }
 
 void TDataSet::SetMasterSource(TDataSource *value) {
-    if (value && value->GetDataSet() == this)
-        DatabaseError("Circular datalinks are not allowed");
+    // A loop of masters would move its sets after each other for ever.
+    std::vector<const TDataSet *> seen;
+    for (TDataSource *source = value; source && source->GetDataSet();) {
+        const TDataSet *set = source->GetDataSet();
+        if (set == this)
+            DatabaseError("Circular datalinks are not allowed");
+        if (std::find(seen.begin(), seen.end(), set) != seen.end())
+            break;
+        seen.push_back(set);
+        source = set->GetMasterSource();
+    }
     FMasterLink.SetDataSource(value);
 }
 
@@ -585,7 +579,17 @@ void TDataSet::MasterChanged() {
 }
 
 void TDataSet::TMasterLink::DataSetChanged() {
-    FOwner->MasterChanged();
+    // A loop closed later through a data source's DataSet stops here instead of recursing.
+    if (FFollowing)
+        return;
+    FFollowing = true;
+    try {
+        FOwner->MasterChanged();
+    } catch (...) {
+        FFollowing = false;
+        throw;
+    }
+    FFollowing = false;
 }
 
 void TDataSet::Notification(TComponent *AComponent, TOperation Operation) {

@@ -50,7 +50,7 @@ public:
     // Position of the field's value in the set's record; -1 while the set is closed.
     int GetFieldNo() const { return FFieldNo; }
 
-    // Null for a null field, Unassigned when the set has no current record.
+    // Null for a null field and on an empty set; raises on a closed set.
     TVariant GetValue() const;
     bool IsNull() const;
     std::string GetAsString() const;
@@ -61,10 +61,14 @@ public:
     TDateTime GetAsDateTime() const;
     // The framework's display text: formatted by the field's kind and its display format.
     virtual std::string GetDisplayText() const;
+    // The text an editor starts from: the edit format where the kind has one.
+    virtual std::string GetEditText() const { return GetAsString(); }
     bool IsBlob() const;
 
 protected:
     [[noreturn]] void ConvertError(const std::string &typeName) const;
+    // Null reads as `empty`; a value the kind cannot take raises the field's conversion error.
+    template <class T, class Convert> T ConvertValue(const char *typeName, T empty, Convert convert) const;
 
 private:
     friend class TDataSet;
@@ -83,17 +87,43 @@ public:
         : TField(ADataSet, std::move(AFieldName), TFieldType::ftString) {}
 };
 
-// Integer kinds share one display rule: the decimal value, or the display format's mask.
-class TIntegerField : public TField {
+// A field whose display text a format string can shape (numbers and dates).
+class TFormattedField : public TField {
 public:
-    TIntegerField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftInteger)
-        : TField(ADataSet, std::move(AFieldName), ADataType) {}
+    using TField::TField;
     const std::string &GetDisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const std::string &value) { FDisplayFormat = value; }
-    std::string GetDisplayText() const override;
 
 private:
     std::string FDisplayFormat;
+};
+
+// Numbers: the display format shapes the display text, the edit format the edit text; both are
+// FormatFloat masks. Report controls that format values take these two as the field's number format.
+class TNumericField : public TFormattedField {
+public:
+    using TFormattedField::TFormattedField;
+    const std::string &GetEditFormat() const { return FEditFormat; }
+    void SetEditFormat(const std::string &value) { FEditFormat = value; }
+    std::string GetDisplayText() const override;
+    std::string GetEditText() const override;
+
+protected:
+    // The text of a non-null value when the format in use is empty.
+    virtual std::string PlainText(bool display) const = 0;
+
+private:
+    std::string FormattedText(const std::string &format, bool display) const;
+    std::string FEditFormat;
+};
+
+class TIntegerField : public TNumericField {
+public:
+    TIntegerField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftInteger)
+        : TNumericField(ADataSet, std::move(AFieldName), ADataType) {}
+
+protected:
+    std::string PlainText(bool display) const override;
 };
 
 class TLargeintField : public TIntegerField {
@@ -102,28 +132,24 @@ public:
         : TIntegerField(ADataSet, std::move(AFieldName), TFieldType::ftLargeint) {}
 };
 
-class TFloatField : public TField {
+// Without formats a currency field shows the currency text and edits with the currency decimals;
+// another float field uses the general format with `Precision` significant digits.
+class TFloatField : public TNumericField {
 public:
     TFloatField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftFloat)
-        : TField(ADataSet, std::move(AFieldName), ADataType), FCurrency(ADataType == TFieldType::ftCurrency) {
-    }
+        : TNumericField(ADataSet, std::move(AFieldName), ADataType),
+          FCurrency(ADataType == TFieldType::ftCurrency) {}
     bool GetCurrency() const { return FCurrency; }
     void SetCurrency(bool value) { FCurrency = value; }
     int GetPrecision() const { return FPrecision; }
     void SetPrecision(int value) { FPrecision = value; }
-    const std::string &GetDisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const std::string &value) { FDisplayFormat = value; }
-    const std::string &GetEditFormat() const { return FEditFormat; }
-    void SetEditFormat(const std::string &value) { FEditFormat = value; }
-    std::string GetDisplayText() const override;
-    // The text for editing: the edit format, else the display format, else the plain number.
-    std::string GetEditText() const;
+
+protected:
+    std::string PlainText(bool display) const override;
 
 private:
     bool FCurrency;
     int FPrecision = 15;
-    std::string FDisplayFormat;
-    std::string FEditFormat;
 };
 
 class TCurrencyField : public TFloatField {
@@ -132,16 +158,11 @@ public:
         : TFloatField(ADataSet, std::move(AFieldName), TFieldType::ftCurrency) {}
 };
 
-class TDateTimeField : public TField {
+class TDateTimeField : public TFormattedField {
 public:
     TDateTimeField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftDateTime)
-        : TField(ADataSet, std::move(AFieldName), ADataType) {}
-    const std::string &GetDisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const std::string &value) { FDisplayFormat = value; }
+        : TFormattedField(ADataSet, std::move(AFieldName), ADataType) {}
     std::string GetDisplayText() const override;
-
-private:
-    std::string FDisplayFormat;
 };
 
 class TBooleanField : public TField {
@@ -157,7 +178,8 @@ private:
     std::string FDisplayValues;
 };
 
-// Binary and long text data. The display text names the kind, in capitals when there is data.
+// Binary and long text data. The display text names the kind in parentheses, "(Graphic)" when the
+// field is null or empty and "(GRAPHIC)" when it holds data.
 class TBlobField : public TField {
 public:
     TBlobField(TDataSet *ADataSet, std::string AFieldName, TFieldType ADataType = TFieldType::ftBlob)
@@ -183,6 +205,10 @@ public:
 // Null and Unassigned stay as they are. Raises EConvertError for a text that is no such value.
 TVariant CoerceFieldValue(const TVariant &value, TFieldType type);
 
+// The framework's currency text with English settings ("$1,234.50", "($20.25)"): two decimals and
+// the value first cut to `precision` significant digits (1 to 15; others mean 15).
+std::string CurrencyToStr(double value, int precision = 15);
+
 // Creates the field class that fits a data type.
 std::unique_ptr<TField> CreateField(TDataSet *ADataSet, const std::string &name, TFieldType type);
 
@@ -200,6 +226,9 @@ public:
 
 private:
     friend class TDataSource;
+    friend class TDataSet;
+    // Moves the link without telling it (when the link's owner is going away).
+    void Relink(TDataSource *value);
     TDataSource *FDataSource = nullptr;
 };
 
@@ -250,6 +279,8 @@ public:
     const std::vector<std::unique_ptr<TField>> &Fields() const { return FFields; }
     TField *FindField(const std::string &name) const;   // ignoring case; nullptr when absent
     TField *FieldByName(const std::string &name) const; // raises EDatabaseError "Field 'X' not found"
+    // The field names; a closed set without declared fields lists the columns its source would
+    // deliver (as a field editor needs before the set is opened).
     void GetFieldNames(TStrings *list) const;
     // Declares a field before opening; a set whose fields are declared finds them while closed.
     TField *AddField(const std::string &name, TFieldType type, int size = 0);
@@ -259,7 +290,9 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
-    // Master/detail: the set follows the current record of the master source's set. MasterFields
+    // Master/detail: the set follows the current record of the master source's set (also while the
+    // master's controls are disabled, so a report walking a disabled master still sees the right
+    // details). A master chain that comes back to this set is refused. MasterFields
     // names the master's fields (";"-separated); DetailFields the matching fields of this set
     // (default: the same names). How a set follows is its own (re-query or filter).
     TDataSource *GetMasterSource() const { return FMasterLink.GetDataSource(); }
@@ -281,9 +314,12 @@ protected:
     virtual void InternalClose() = 0;
     // Moves before the first record; InternalNext then fetches records one by one.
     virtual void InternalFirst() = 0;
-    // Fills the record buffer with the next record; false at the end.
+    // Fills the record buffer with the next record; false at the end, leaving the buffer as it was
+    // (the last record stays current).
     virtual bool InternalNext(std::vector<TVariant> &record) = 0;
     virtual int InternalRecordCount() { return -1; }
+    // The column names of the source, for a closed set without declared fields.
+    virtual std::vector<std::string> InternalColumnNames() const { return {}; }
     // The master moved: the set reselects its records for the master's current values.
     virtual void MasterChanged();
 
@@ -306,9 +342,11 @@ private:
 
     private:
         TDataSet *FOwner;
+        bool FFollowing = false;
     };
     void Fetch();
     void DataEvent();
+    void Scrolled();
 
     std::vector<std::unique_ptr<TField>> FFields;
     std::vector<TVariant> FRecord;

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -29,24 +30,42 @@ std::string FromQt(const QString &s) {
     return s.toUtf8().toStdString();
 }
 
-[[noreturn]] void RaiseDriverError(const QSqlError &error, const std::string &context) {
-    std::string message = FromQt(error.text()).empty() ? context : FromQt(error.text());
-    throw EDatabaseError(Trim(message));
+// The driver's own text; a driver that echoes its connection settings never shows the password.
+[[noreturn]] void RaiseDriverError(const QSqlError &error, const std::string &context,
+                                   const std::string &password = {}) {
+    std::string message = Trim(FromQt(error.text()));
+    if (message.empty())
+        message = context;
+    if (!password.empty())
+        message = StringReplaceAll(message, password, "********");
+    throw EDatabaseError(message);
 }
 
 constexpr double kMsPerDay = 86400000.0;
 
+// Calendar fields both ways, never through local time: a zone's summer shift must not move a date.
 QDateTime QtDateTime(TDateTime dt) {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return epoch.addMSecs(static_cast<qint64>(std::llround(dt * kMsPerDay)));
+    int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0, msec = 0;
+    DecodeDate(dt, year, month, day);
+    DecodeTime(dt, hour, min, sec, msec);
+    return QDateTime(QDate(year, month, day), QTime(hour, min, sec, msec), Qt::UTC);
 }
 
-TDateTime FromQtDateTime(const QDateTime &value) {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return static_cast<double>(epoch.msecsTo(QDateTime(value.date(), value.time()))) / kMsPerDay;
+TDateTime FromQtDate(const QDate &date, const QTime &time) {
+    const TDateTime day = EncodeDate(date.year(), date.month(), date.day());
+    const double fraction = static_cast<double>(time.isValid() ? time.msecsSinceStartOfDay() : 0) / kMsPerDay;
+    // Before the epoch the day counts down while the time of day still adds to it.
+    return day < 0 ? day - fraction : day + fraction;
 }
 
-QVariant ToQVariant(const TVariant &v) {
+std::string DateText(TDateTime dt) {
+    const bool timeOfDay = dt != std::floor(dt);
+    return FormatDateTime(timeOfDay ? "yyyy-mm-dd hh:nn:ss" : "yyyy-mm-dd", dt);
+}
+
+// SQLite keeps dates as text: they go in as "yyyy-mm-dd hh:nn:ss", which its date functions and
+// this layer's reading both understand.
+QVariant ToQVariant(const TVariant &v, bool sqlite) {
     switch (v.VarType()) {
     case TVarType::varEmpty:
     case TVarType::varNull:
@@ -60,6 +79,8 @@ QVariant ToQVariant(const TVariant &v) {
     case TVarType::varCurrency:
         return QVariant(v.AsDouble());
     case TVarType::varDate:
+        if (sqlite)
+            return QVariant(ToQt(DateText(v.AsDateTime())));
         return QVariant(QtDateTime(v.AsDateTime()));
     case TVarType::varString:
         // Bytes that are no text (a picture) go to the driver as a blob.
@@ -94,11 +115,13 @@ TVariant FromQVariant(const QVariant &v) {
     case QMetaType::Float:
         return TVariant(v.toDouble());
     case QMetaType::QDate:
-        return TVariant::DateTime(FromQtDateTime(QDateTime(v.toDate(), QTime(0, 0))));
+        return TVariant::DateTime(FromQtDate(v.toDate(), QTime(0, 0)));
     case QMetaType::QTime:
-        return TVariant::DateTime(static_cast<double>(QTime(0, 0).msecsTo(v.toTime())) / kMsPerDay);
-    case QMetaType::QDateTime:
-        return TVariant::DateTime(FromQtDateTime(v.toDateTime()));
+        return TVariant::DateTime(static_cast<double>(v.toTime().msecsSinceStartOfDay()) / kMsPerDay);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return TVariant::DateTime(FromQtDate(dt.date(), dt.time()));
+    }
     case QMetaType::QByteArray: {
         const QByteArray bytes = v.toByteArray();
         return TVariant(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
@@ -108,11 +131,13 @@ TVariant FromQVariant(const QVariant &v) {
     }
 }
 
-TFieldType FieldTypeOf(const QSqlField &field) {
+// SQLite declares its INTEGER columns as Int but stores 64-bit values in them.
+TFieldType FieldTypeOf(const QSqlField &field, bool sqlite) {
     switch (field.metaType().id()) {
     case QMetaType::Bool:
         return TFieldType::ftBoolean;
     case QMetaType::Int:
+        return sqlite ? TFieldType::ftLargeint : TFieldType::ftInteger;
     case QMetaType::Short:
     case QMetaType::UShort:
         return TFieldType::ftInteger;
@@ -163,10 +188,27 @@ std::string NewConnectionName() {
 }
 
 void BindParameters(QSqlQuery &query, const std::string &sql, const std::map<std::string, TVariant> &params) {
+    const bool sqlite = query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
     for (const std::string &name : SQLParameterNames(sql)) {
         auto it = params.find(LowerCase(name));
-        query.bindValue(ToQt(":" + name), it == params.end() ? QVariant() : ToQVariant(it->second));
+        query.bindValue(ToQt(":" + name), it == params.end() ? QVariant() : ToQVariant(it->second, sqlite));
     }
+}
+
+// A date column read as text: the framework's forms first, then ISO 8601 as other programs write it.
+TVariant DateFromText(const QVariant &value, TFieldType type) {
+    try {
+        return CoerceFieldValue(FromQVariant(value), type);
+    } catch (const EConvertError &) {
+        const QDateTime iso = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (!iso.isValid())
+            throw;
+        return TVariant::DateTime(FromQtDate(iso.date(), iso.time()));
+    }
+}
+
+bool IsDateType(TFieldType type) {
+    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
 }
 
 } // namespace
@@ -179,6 +221,9 @@ std::vector<std::string> SQLParameterNames(const std::string &sql) {
         if (c == '\'' || c == '"') {
             const size_t close = sql.find(c, i + 1);
             i = close == std::string::npos ? sql.size() : close;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            i = close == std::string::npos ? sql.size() : close + 1;
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             const size_t eol = sql.find('\n', i);
             i = eol == std::string::npos ? sql.size() : eol;
@@ -272,7 +317,7 @@ void TSQLConnection::Open() {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(ToQt(FConnectionName));
-        RaiseDriverError(error, "Cannot connect to database \"" + FDatabaseName + "\"");
+        RaiseDriverError(error, "Cannot connect to database \"" + FDatabaseName + "\"", FPassword);
     }
 }
 
@@ -398,40 +443,59 @@ void TSQLDataSet::ClearParams() {
     FParams.clear();
 }
 
-void TSQLDataSet::Execute() {
+void TSQLDataSet::Execute(TQueryState &state) const {
+    QSqlQuery &query = state.Query;
     std::map<std::string, TVariant> params = FParams;
     const std::vector<std::string> detailNames = DetailFieldNames();
     const std::vector<TVariant> masterValues = MasterValues();
     if (GetMasterSource())
         for (size_t i = 0; i < detailNames.size(); ++i)
             params[LowerCase(detailNames[i])] = i < masterValues.size() ? masterValues[i] : TVariant::Null();
-    QSqlQuery &query = FQuery->Query;
     BindParameters(query, FSQL, params);
     if (!query.exec())
         RaiseDriverError(query.lastError(), "Cannot open query");
-    FFreshlyExecuted = true;
 }
 
-void TSQLDataSet::InternalOpen() {
+std::unique_ptr<TSQLDataSet::TQueryState> TSQLDataSet::RunQuery() const {
     if (!FConnection)
         DatabaseError("Missing connection");
     if (Trim(FSQL).empty())
         DatabaseError("No SQL statement available");
     FConnection->Open();
-    FQuery =
+    auto state =
         std::make_unique<TQueryState>(QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false));
-    QSqlQuery &query = FQuery->Query;
+    QSqlQuery &query = state->Query;
     query.setForwardOnly(true);
+    if (!query.prepare(ToQt(FSQL)))
+        RaiseDriverError(query.lastError(), "Cannot prepare query");
+    Execute(*state);
+    if (!query.isSelect())
+        DatabaseError("The statement returns no rows");
+    return state;
+}
+
+std::vector<std::pair<std::string, TFieldType>> TSQLDataSet::Columns(const TQueryState &state) const {
+    const bool sqlite = FConnection->GetDriverName() == "QSQLITE";
+    const QSqlRecord rec = state.Query.record();
+    std::vector<std::pair<std::string, TFieldType>> columns;
+    for (int i = 0; i < rec.count(); ++i)
+        columns.emplace_back(FromQt(rec.fieldName(i)), FieldTypeOf(rec.field(i), sqlite));
+    return columns;
+}
+
+std::vector<std::string> TSQLDataSet::InternalColumnNames() const {
+    const auto state = RunQuery();
+    std::vector<std::string> names;
+    for (const auto &column : Columns(*state))
+        names.push_back(column.first);
+    return names;
+}
+
+void TSQLDataSet::InternalOpen() {
+    FQuery = RunQuery();
+    FFreshlyExecuted = true;
     try {
-        if (!query.prepare(ToQt(FSQL)))
-            RaiseDriverError(query.lastError(), "Cannot prepare query");
-        Execute();
-        if (!query.isSelect())
-            DatabaseError("The statement returns no rows");
-        const QSqlRecord rec = query.record();
-        std::vector<std::pair<std::string, TFieldType>> columns;
-        for (int i = 0; i < rec.count(); ++i)
-            columns.emplace_back(FromQt(rec.fieldName(i)), FieldTypeOf(rec.field(i)));
+        const std::vector<std::pair<std::string, TFieldType>> columns = Columns(*FQuery);
         BindFields(columns);
         FQuery->Types.assign(columns.size(), TFieldType::ftUnknown);
         for (const auto &field : Fields())
@@ -449,11 +513,11 @@ void TSQLDataSet::InternalClose() {
 void TSQLDataSet::InternalFirst() {
     // A forward-only query starts over by running again, which also picks up new master values.
     if (!FFreshlyExecuted)
-        Execute();
+        Execute(*FQuery);
+    FFreshlyExecuted = false;
 }
 
 bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
-    FFreshlyExecuted = false;
     QSqlQuery &query = FQuery->Query;
     if (!query.next()) {
         if (query.lastError().isValid())
@@ -465,7 +529,10 @@ bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
         const TFieldType type = FQuery->Types[i];
         if (type == TFieldType::ftUnknown)
             continue; // a column no declared field asked for
-        record[i] = CoerceFieldValue(FromQVariant(query.value(static_cast<int>(i))), type);
+        const QVariant value = query.value(static_cast<int>(i));
+        record[i] = IsDateType(type) && value.typeId() == QMetaType::QString
+                        ? DateFromText(value, type)
+                        : CoerceFieldValue(FromQVariant(value), type);
     }
     return true;
 }

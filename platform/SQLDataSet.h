@@ -86,11 +86,15 @@ protected:
     void InternalClose() override;
     void InternalFirst() override;
     bool InternalNext(std::vector<TVariant> &record) override;
+    std::vector<std::string> InternalColumnNames() const override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
     struct TQueryState;
-    void Execute();
+    // Prepares and runs the statement on a forward-only query, parameters bound.
+    std::unique_ptr<TQueryState> RunQuery() const;
+    void Execute(TQueryState &state) const;
+    std::vector<std::pair<std::string, TFieldType>> Columns(const TQueryState &state) const;
     void CheckInactive() const;
 
     TSQLConnection *FConnection = nullptr;

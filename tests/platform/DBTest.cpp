@@ -3,10 +3,13 @@
 #include "platform/DB.h"
 #include "platform/MemDataSet.h"
 #include "platform/SQLDataSet.h"
+#include "platform/Streaming.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -92,8 +95,55 @@ TEST_F(SQLiteFixture, EmptyResultIsEofAtOnce) {
     set->Open();
     EXPECT_TRUE(set->Eof());
     EXPECT_TRUE(set->IsEmpty());
-    EXPECT_TRUE(set->FieldByName("name")->IsNull());
+    // Null, not unassigned: an expression naming the field finds it and reads Null.
+    EXPECT_EQ(set->FieldByName("name")->GetValue().VarType(), TVarType::varNull);
     EXPECT_EQ(set->FieldByName("name")->GetDisplayText(), "");
+}
+
+TEST_F(SQLiteFixture, LargeIntegersAndDatesSurvive) {
+    Connection->ExecSQL(
+        "INSERT INTO orders (id, customer_id, placed) VALUES (:id, 1, :placed)",
+        {{"id", int64_t(5000000000)}, {"placed", TVariant::DateTime(EncodeDate(2024, 7, 1))}});
+    auto set = Query("SELECT id, placed FROM orders WHERE id > 100");
+    set->AddField("id", TFieldType::ftLargeint);
+    set->AddField("placed", TFieldType::ftDate);
+    set->Open();
+    ASSERT_FALSE(set->Eof());
+    EXPECT_EQ(set->FieldByName("id")->GetAsLargeInt(), int64_t(5000000000));
+    EXPECT_EQ(set->FieldByName("id")->GetDisplayText(), "5000000000");
+    EXPECT_DOUBLE_EQ(set->FieldByName("placed")->GetAsDateTime(), EncodeDate(2024, 7, 1));
+}
+
+TEST_F(SQLiteFixture, DateParametersIgnoreTheLocalZone) {
+    // A summer date bound in a zone with daylight saving must keep its day and hour.
+    const char *old = getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "Europe/Lisbon", 1);
+    tzset();
+    Connection->ExecSQL("CREATE TABLE stamps (at TEXT)");
+    Connection->ExecSQL("INSERT INTO stamps VALUES (:at)",
+                        {{"at", TVariant::DateTime(EncodeDate(2024, 7, 1) + EncodeTime(0, 30, 0, 0))}});
+    auto set = Query("SELECT at FROM stamps");
+    set->AddField("at", TFieldType::ftDateTime);
+    set->Open();
+    const double at = set->FieldByName("at")->GetAsDateTime();
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    EXPECT_DOUBLE_EQ(at, EncodeDate(2024, 7, 1) + EncodeTime(0, 30, 0, 0));
+}
+
+TEST_F(SQLiteFixture, ClosedSetListsTheColumnsItWouldDeliver) {
+    auto set = Query("SELECT id, name AS customer FROM customers");
+    TStringList names;
+    set->GetFieldNames(&names);
+    EXPECT_EQ(names.GetText(), "id\r\ncustomer\r\n");
+    EXPECT_FALSE(set->GetActive());
+    set->AddField("id", TFieldType::ftInteger);
+    set->GetFieldNames(&names);
+    EXPECT_EQ(names.GetText(), "id\r\n");
 }
 
 TEST_F(SQLiteFixture, FieldKindsAndDisplayTexts) {
@@ -111,7 +161,7 @@ TEST_F(SQLiteFixture, FieldKindsAndDisplayTexts) {
     EXPECT_EQ(set->FindField("customer_id"), nullptr);
     EXPECT_EQ(Column(*set, "amount"), (std::vector<std::string>{"$12.50", "$1,234.57", ""}));
     EXPECT_EQ(Column(*set, "paid"), (std::vector<std::string>{"True", "False", ""}));
-    EXPECT_EQ(Column(*set, "picture"), (std::vector<std::string>{"(GRAPHIC)", "(graphic)", "(graphic)"}));
+    EXPECT_EQ(Column(*set, "picture"), (std::vector<std::string>{"(GRAPHIC)", "(Graphic)", "(Graphic)"}));
     amount->SetDisplayFormat("0.0");
     EXPECT_EQ(Column(*set, "amount"), (std::vector<std::string>{"12.5", "1234.6", ""}));
 
@@ -131,7 +181,8 @@ TEST_F(SQLiteFixture, FieldKindsAndDisplayTexts) {
 TEST_F(SQLiteFixture, AutomaticFieldsFollowTheDriverKinds) {
     auto set = Query("SELECT c.id, name, credit, picture FROM customers c LEFT JOIN orders o ON 0");
     set->Open();
-    EXPECT_EQ(set->FieldByName("id")->GetDataType(), TFieldType::ftInteger);
+    // SQLite's integers are 64-bit whatever the column declares.
+    EXPECT_EQ(set->FieldByName("id")->GetDataType(), TFieldType::ftLargeint);
     EXPECT_EQ(set->FieldByName("name")->GetDataType(), TFieldType::ftString);
     EXPECT_EQ(set->FieldByName("credit")->GetDataType(), TFieldType::ftFloat);
     EXPECT_EQ(set->FieldByName("credit")->GetDisplayText(), "1500.5");
@@ -175,20 +226,23 @@ TEST_F(SQLiteFixture, DetailFollowsMaster) {
 }
 
 TEST_F(SQLiteFixture, DriverErrorsCarryTheDriverMessage) {
-    auto bad = Query("SELEC * FROM customers");
-    try {
-        bad->Open();
-        FAIL() << "no error";
-    } catch (const EDatabaseError &e) {
-        EXPECT_NE(std::string(e.what()).find("syntax error"), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(bad->GetActive());
-    auto missing = Query("SELECT * FROM nosuchtable");
-    try {
-        missing->Open();
-        FAIL() << "no error";
-    } catch (const EDatabaseError &e) {
-        EXPECT_NE(std::string(e.what()).find("no such table: nosuchtable"), std::string::npos) << e.what();
+    const struct {
+        const char *sql;
+        const char *message;
+    } cases[] = {
+        {"SELEC * FROM customers", "syntax error"},
+        {"SELECT * FROM nosuchtable", "no such table: nosuchtable"},
+        {"SELECT nosuchcolumn FROM customers", "no such column: nosuchcolumn"},
+    };
+    for (const auto &c : cases) {
+        auto set = Query(c.sql);
+        try {
+            set->Open();
+            ADD_FAILURE() << c.sql << ": no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(set->GetActive()) << c.sql;
     }
     auto declared = Query("SELECT id FROM customers");
     declared->SetName("Customers");
@@ -219,9 +273,9 @@ TEST_F(SQLiteFixture, ParametersAreBoundNotPasted) {
 }
 
 TEST(SQLParameterNames, SkipsQuotesCommentsAndCasts) {
-    EXPECT_EQ(
-        SQLParameterNames("SELECT ':no', \":no\" FROM t WHERE a = :a AND b = :B -- :c\n AND x::int = :a"),
-        (std::vector<std::string>{"a", "B"}));
+    EXPECT_EQ(SQLParameterNames("SELECT ':no', 'it''s :no', \":no\" FROM t WHERE a = :a AND b = :B -- :c\n"
+                                " AND x::int = :a /* :d */ AND e = :e_1"),
+              (std::vector<std::string>{"a", "B", "e_1"}));
 }
 
 TEST(SQLConnection, BadDriverAndUnopenableFile) {
@@ -237,6 +291,17 @@ TEST(SQLConnection, BadDriverAndUnopenableFile) {
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(std::string(e.what()).find("secret-password"), std::string::npos);
     }
+}
+
+TEST(SQLConnection, PasswordStaysOutOfTheFormFile) {
+    TComponent owner(nullptr);
+    auto *connection = new TSQLConnection(&owner);
+    connection->SetName("Db");
+    connection->SetUserName("reporter");
+    connection->SetPassword("secret-password");
+    const std::string text = ComponentToText(&owner);
+    EXPECT_NE(text.find("reporter"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret-password"), std::string::npos) << text;
 }
 
 TEST(SQLConnection, FreeingTheConnectionClosesItsSets) {
@@ -320,6 +385,112 @@ TEST(MemDataSet, DetailFiltersByMasterAndControlsPause) {
     EXPECT_EQ(seen, (std::vector<std::string>{"2:pen pad ", "0:", "1:ink "}));
 }
 
+TEST(Fields, DisplayAndEditTexts) {
+    TMemDataSet set;
+    auto *count = static_cast<TIntegerField *>(set.AddField("count", TFieldType::ftInteger));
+    auto *ratio = static_cast<TFloatField *>(set.AddField("ratio", TFieldType::ftFloat));
+    auto *price = static_cast<TFloatField *>(set.AddField("price", TFieldType::ftCurrency));
+    auto *flag = static_cast<TBooleanField *>(set.AddField("flag", TFieldType::ftBoolean));
+    auto *memo = set.AddField("memo", TFieldType::ftMemo);
+    auto *blob = set.AddField("blob", TFieldType::ftBlob);
+    set.AppendRecord({1234, 2.0 / 3.0, -1234.5, true, "text", ""});
+    set.Open();
+    const struct {
+        TField *field;
+        std::string display, edit;
+    } plain[] = {
+        {count, "1234", "1234"},
+        {ratio, "0.666666666666667", "0.666666666666667"},
+        {price, "($1,234.50)", "-1234.50"},
+        {flag, "True", "True"},
+        {memo, "(MEMO)", "text"},
+        {blob, "(Blob)", ""},
+    };
+    for (const auto &c : plain) {
+        EXPECT_EQ(c.field->GetDisplayText(), c.display) << c.field->GetFieldName();
+        EXPECT_EQ(c.field->GetEditText(), c.edit) << c.field->GetFieldName();
+    }
+    // Display and edit formats are separate masks, for integers as for floats.
+    count->SetDisplayFormat("#,##0 pcs");
+    count->SetEditFormat("0");
+    EXPECT_EQ(count->GetDisplayText(), "1,234 pcs");
+    EXPECT_EQ(count->GetEditText(), "1234");
+    ratio->SetPrecision(3);
+    EXPECT_EQ(ratio->GetDisplayText(), "0.667");
+    price->SetPrecision(2);
+    EXPECT_EQ(price->GetDisplayText(), "($1,200.00)");
+    ratio->SetEditFormat("0.0");
+    EXPECT_EQ(ratio->GetEditText(), "0.7");
+    EXPECT_EQ(ratio->GetDisplayText(), "0.667");
+    flag->SetDisplayValues("Yes;No");
+    EXPECT_EQ(flag->GetDisplayText(), "Yes");
+}
+
+TEST(Fields, CurrencyText) {
+    const struct {
+        double value;
+        int precision;
+        const char *text;
+    } cases[] = {
+        {0, 15, "$0.00"},      {1234567.891, 15, "$1,234,567.89"}, {-0.5, 15, "($0.50)"},
+        {-0.001, 15, "$0.00"}, {1234.5, 2, "$1,200.00"},           {0.125, 15, "$0.13"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CurrencyToStr(c.value, c.precision), c.text) << c.value << " " << c.precision;
+}
+
+TEST(MemDataSet, MasterLoopsAreRefused) {
+    TMemDataSet a, b;
+    a.AddField("id", TFieldType::ftInteger);
+    b.AddField("id", TFieldType::ftInteger);
+    TDataSource sourceA, sourceB;
+    sourceA.SetDataSet(&a);
+    sourceB.SetDataSet(&b);
+    EXPECT_THROW(a.SetMasterSource(&sourceA), EDatabaseError);
+    b.SetMasterSource(&sourceA);
+    EXPECT_THROW(a.SetMasterSource(&sourceB), EDatabaseError);
+    // A loop closed through a data source afterwards still ends instead of recursing.
+    TDataSource late;
+    a.SetMasterSource(&late);
+    late.SetDataSet(&b);
+    a.Open();
+    b.Open();
+    b.First();
+    EXPECT_TRUE(a.Eof());
+}
+
+TEST(MemDataSet, ScrollEventsFireWhileControlsAreDisabled) {
+    auto set = MemCustomers();
+    int scrolls = 0;
+    set->AfterScroll = [&](TDataSet *) { ++scrolls; };
+    set->Open();
+    set->DisableControls();
+    set->Next();
+    set->Next();
+    set->EnableControls();
+    EXPECT_EQ(scrolls, 3);
+}
+
+TEST(MemDataSet, DetailForgetsAFreedMasterSource) {
+    auto master = MemCustomers();
+    TMemDataSet detail;
+    detail.AddField("id", TFieldType::ftInteger);
+    detail.AppendRecord({1});
+    {
+        TDataSource source;
+        source.SetDataSet(master.get());
+        detail.SetMasterSource(&source);
+        detail.SetMasterFields("id");
+        master->Open();
+        detail.Open();
+        EXPECT_EQ(detail.GetRecordCount(), 1);
+    }
+    EXPECT_EQ(detail.GetMasterSource(), nullptr);
+    master->Next(); // nothing left to notify
+    detail.First();
+    EXPECT_FALSE(detail.Eof());
+}
+
 TEST(DataSource, ForgetsAFreedDataSet) {
     TDataSource source;
     {
@@ -329,12 +500,11 @@ TEST(DataSource, ForgetsAFreedDataSet) {
     }
     EXPECT_EQ(source.GetDataSet(), nullptr);
     auto set = std::make_unique<TMemDataSet>();
+    set->AddField("a", TFieldType::ftString);
     {
         TDataSource shortLived;
         shortLived.SetDataSet(set.get());
-        set->SetMasterSource(nullptr);
     }
-    set->AddField("a", TFieldType::ftString);
     set->Open(); // no dangling source to notify
     EXPECT_TRUE(set->Eof());
 }
