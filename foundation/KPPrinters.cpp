@@ -99,13 +99,16 @@ std::string TKPPrinterWrapper::EntryField(int Index, int Field) {
     return Token(FPrinters->Get(Index), Field, '|');
 }
 
-std::string TKPPrinterWrapper::GetPrinterName() {
+int TKPPrinterWrapper::SelectedEntry() {
     if (!AnyPrinter())
-        return {};
+        return -1;
     const int index = Printer()->GetPrinterIndex();
-    if (index < 0 || index >= FPrinters->Count())
-        return {};
-    return EntryField(index, 1);
+    return index < FPrinters->Count() ? index : -1;
+}
+
+std::string TKPPrinterWrapper::GetPrinterName() {
+    const int index = SelectedEntry();
+    return index >= 0 ? EntryField(index, 1) : std::string();
 }
 
 std::string TKPPrinterWrapper::StripPortSuffix(const std::string &Name) {
@@ -133,10 +136,7 @@ std::string TKPPrinterWrapper::GetPrinterPorts(int Index) {
 }
 
 std::string TKPPrinterWrapper::GetPrinterPort() {
-    if (!AnyPrinter())
-        return {};
-    const int index = Printer()->GetPrinterIndex();
-    if (index < 0 || index >= FPrinters->Count())
+    if (SelectedEntry() < 0)
         return {};
     try {
         return Printer()->GetPortName();

@@ -69,6 +69,8 @@ public:
 
 private:
     void ResetPrinterDevMode(int Index);
+    // The selected printer's place in the cached list; -1 when none is selected or the list is older.
+    int SelectedEntry();
     std::string EntryField(int Index, int Field);
 
     std::unique_ptr<TStringList> FPrinters;

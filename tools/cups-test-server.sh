@@ -122,6 +122,12 @@ kp_cups_stop() {
         pid=$(cat "$dir/cupsd.pid")
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
+        # wait only waits for a child of this shell: cupsd writes its cache as it stops, so the
+        # folder is removed once it is gone.
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
     fi
     rm -rf "$dir" || true
     unset KP_CUPS_DIR CUPS_SERVER KP_TEST_PDF_QUEUE KP_TEST_PDF_OUT

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -250,18 +251,30 @@ TEST_F(PdfQueueTest, MetricsFollowThePaperAndReturnToDefaultsAfterTheJob) {
         fs::remove(*pdf);
 }
 
-TEST_F(PdfQueueTest, UserSizeIsSentInTenthsOfAMillimetre) {
-    KPPrinter()->SetPaperSize(100.04, 99.96, false, false);
-    double width = 0, height = 0;
-    kp::Printer()->GetPaperSize(width, height);
-    EXPECT_DOUBLE_EQ(width, 100.0);
-    EXPECT_DOUBLE_EQ(height, 100.0);
-    EXPECT_EQ(kp::Printer()->GetOrientation(), kp::TPrinterOrientation::poPortrait);
-    KPPrinter()->SetPaperSize(210.005, 297.004, true, false); // A4 by its own millimetres
-    kp::Printer()->GetPaperSize(width, height);
-    EXPECT_DOUBLE_EQ(width, 210.0);
-    EXPECT_DOUBLE_EQ(height, 297.0);
-    EXPECT_EQ(kp::Printer()->GetOrientation(), kp::TPrinterOrientation::poLandscape);
+struct PaperCase {
+    double Width, Height; // millimetres, as the report gives them
+    bool Landscape;
+    double SentWidth, SentHeight; // as the printer receives them
+};
+
+const PaperCase Papers[] = {
+    {100.04, 99.96, false, 100.0, 100.0},   // a user size, in tenths of a millimetre
+    {100, 100, true, 100.0, 100.0},         // stays portrait; the orientation says landscape
+    {210.005, 297.004, true, 210.0, 297.0}, // A4, by the row's own millimetres
+    {215.9, 279.4, false, 215.9, 279.4},    // Letter
+    {std::nan(""), 50, false, 215.9, 50.0}, // no width: the paper keeps its own (Letter's, before)
+};
+
+TEST_F(PdfQueueTest, PaperIsSentAsItsMillimetresWithTheOrientation) {
+    for (const PaperCase &c : Papers) {
+        KPPrinter()->SetPaperSize(c.Width, c.Height, c.Landscape, false);
+        double width = 0, height = 0;
+        kp::Printer()->GetPaperSize(width, height);
+        EXPECT_DOUBLE_EQ(width, c.SentWidth) << c.Width << " x " << c.Height;
+        EXPECT_DOUBLE_EQ(height, c.SentHeight) << c.Width << " x " << c.Height;
+        EXPECT_EQ(kp::Printer()->GetOrientation(),
+                  c.Landscape ? kp::TPrinterOrientation::poLandscape : kp::TPrinterOrientation::poPortrait);
+    }
 }
 
 TEST_F(PdfQueueTest, SelectsByNameWithoutCaseOrPortAndGivesTheDeviceUri) {
@@ -301,6 +314,22 @@ TEST_F(PdfQueueTest, AbortedJobLeavesThePrinterReady) {
     EXPECT_THROW(KPPrinter()->GetCanvas(), kp::EPrinter);
     KPPrinter()->BeginDoc();
     KPPrinter()->AbortDoc();
+}
+
+// The port of a queue is its device URI, whatever the device is. No job is sent to these queues.
+TEST_F(PdfQueueTest, PortIsTheDeviceUriOfTheSelectedQueue) {
+    const std::string uris[] = {"socket://127.0.0.1:9100", "ipp://127.0.0.1/printers/remote"};
+    for (const std::string &uri : uris) {
+        const std::string queue = "KPTestPort" + std::to_string(getpid());
+        const CommandResult added = RunCommand("lpadmin -p " + queue + " -E -v '" + uri + "' -m raw");
+        ASSERT_EQ(added.Status, 0) << added.Output;
+        KPPrinter()->Refresh();
+        KPPrinter()->SetPrinterName(queue);
+        EXPECT_EQ(KPPrinter()->GetPrinterName(), queue);
+        EXPECT_EQ(KPPrinter()->GetPrinterPort(), uri);
+        RunCommand("lpadmin -x " + queue);
+    }
+    KPPrinter()->Refresh();
 }
 
 // A queue removed after it was selected gives no settings any more: the driver error, not a silent
