@@ -55,16 +55,6 @@ private:
     T FSaved;
 };
 
-bool IsBlank(char Ch) {
-    return Ch == '\t' || Ch == '\n' || Ch == '\r' || Ch == ' ';
-}
-bool IsNameStart(char Ch) {
-    return (Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z') || Ch == '_';
-}
-bool IsNameChar(char Ch) {
-    return IsNameStart(Ch) || (Ch >= '0' && Ch <= '9') || Ch == '.';
-}
-
 bool LacksOperand(const TKPParserNode &Node) {
     if (IsBinaryOperation(Node.GetOperation()))
         return Node.ChildCount() < 2;
@@ -73,7 +63,8 @@ bool LacksOperand(const TKPParserNode &Node) {
     return false;
 }
 
-// Whether the tree builder climbs above Node when placing an operator of Operation.
+// Whether the tree builder climbs above Node when placing an operator of Operation. Climbing over
+// an equal priority makes the earlier operator the left operand: "a - b - c" is (a - b) - c.
 bool ClimbsOver(const TKPParserNode &Node, TKPParserOperation Operation) {
     const uint8_t priority = OperationPriority(Operation);
     if (Node.GetPriority() != priority)

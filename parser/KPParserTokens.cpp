@@ -33,17 +33,8 @@ constexpr std::array<OperatorText, 14> PlainOperators{{{"*", Op::opMultiply},
                                                        {"&", Op::opAnd},
                                                        {":=", Op::opSet}}};
 
-bool IsBlank(char Ch) {
-    return Ch == '\t' || Ch == '\n' || Ch == '\r' || Ch == ' ';
-}
-bool IsLetter(char Ch) {
-    return (Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z') || Ch == '_';
-}
 bool IsDigit(char Ch) {
     return Ch >= '0' && Ch <= '9';
-}
-bool IsIdentifierChar(char Ch) {
-    return IsLetter(Ch) || IsDigit(Ch) || Ch == '.';
 }
 bool IsUtf8Continuation(char Ch) {
     return (static_cast<unsigned char>(Ch) & 0xC0) == 0x80;
@@ -55,6 +46,18 @@ bool IsOperatorChar(char Ch) {
 }
 
 } // namespace
+
+bool IsBlank(char Ch) {
+    return Ch == '\t' || Ch == '\n' || Ch == '\r' || Ch == ' ';
+}
+
+bool IsNameStart(char Ch) {
+    return (Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z') || Ch == '_';
+}
+
+bool IsNameChar(char Ch) {
+    return IsNameStart(Ch) || IsDigit(Ch) || Ch == '.';
+}
 
 uint8_t OperationPriority(TKPParserOperation Operation) {
     switch (Operation) {
@@ -113,7 +116,7 @@ bool IsBinaryOperation(TKPParserOperation Operation) {
 }
 
 bool IsRightAssociative(TKPParserOperation Operation) {
-    return Operation == Op::opPower || Operation == Op::opSet;
+    return Operation == Op::opSet;
 }
 
 TKPParserOperation TokenToOperation(std::string_view Token, bool Unary) {
@@ -175,7 +178,7 @@ void TKPParserScanner::Scan(std::string &Token, TKPParserTokenKind &Kind) {
         Kind = TKPParserTokenKind::tkNull;
         return;
     }
-    if (IsLetter(ch)) {
+    if (IsNameStart(ch)) {
         Kind = TKPParserTokenKind::tkIdentifier;
         ScanIdentifier(ch, Token);
     } else if (IsDigit(ch)) {
@@ -228,7 +231,7 @@ void TKPParserScanner::Scan(std::string &Token, TKPParserTokenKind &Kind) {
 void TKPParserScanner::ScanIdentifier(char First, std::string &Token) {
     Token = First;
     char ch;
-    while (NextCh(ch) && IsIdentifierChar(ch))
+    while (NextCh(ch) && IsNameChar(ch))
         Token += ch;
     RefuseCh(ch);
 }

@@ -57,11 +57,18 @@ uint8_t OperationPriority(TKPParserOperation Operation);
 bool IsOperandOperation(TKPParserOperation Operation);
 bool IsUnaryOperation(TKPParserOperation Operation);
 bool IsBinaryOperation(TKPParserOperation Operation);
-// Operators of equal priority group to the left, except the power and the assignment, which
-// group to the right as they do in arithmetic and in chained assignments.
+// Operators of equal priority group to the left ("2 ^ 3 ^ 2" is 64), except the assignment, which
+// groups to the right so that "x := y := 3" assigns y first.
 bool IsRightAssociative(TKPParserOperation Operation);
 // Operation of an operator token; "+", "-" and "!" depend on whether they stand in unary position.
 TKPParserOperation TokenToOperation(std::string_view Token, bool Unary);
+
+// Character classes of expression texts and function heads.
+bool IsBlank(char Ch);
+// A letter A-Z, a-z or "_": what a name starts with.
+bool IsNameStart(char Ch);
+// What a name continues with: letters, digits, "_" and "." (dotted paths are one name).
+bool IsNameChar(char Ch);
 
 // Raises the parser's error: the silent abort carrying Message.
 [[noreturn]] void ParserError(const std::string &Message);

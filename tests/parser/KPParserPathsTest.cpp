@@ -4,9 +4,10 @@
 
 #include "platform/TypInfo.h"
 
+#include "ParserTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 namespace kp::parsertest {
@@ -83,16 +84,6 @@ void RegisterTestClasses() {
         return true;
     }();
     static_cast<void>(done);
-}
-
-::testing::AssertionResult SameValue(const TVariant &actual, const TVariant &expected) {
-    if (expected.IsNumeric() && actual.IsNumeric() &&
-        std::fabs(actual.AsDouble() - expected.AsDouble()) < 1e-9)
-        return ::testing::AssertionSuccess();
-    if (actual.Identical(expected))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.TypeName() << " " << VarToStr(actual)
-                                         << ", expected " << expected.TypeName() << " " << VarToStr(expected);
 }
 
 // A form "Form" owning the parser "P", a component "Box" and a component "Other".
@@ -214,6 +205,15 @@ TEST_F(ParserPaths, UnwritableTargetsBecomeNamedValues) {
 TEST_F(ParserPaths, NamedValuesComeBeforeProperties) {
     Parser->CreateValue("Tag", 1);
     EXPECT_TRUE(SameValue(Parser->Evaluate("Tag"), 1));
+}
+
+TEST_F(ParserPaths, ResourceHookComesBeforePaths) {
+    Parser->ResourceProc = [](TObject *, const std::string &name, const TVariant &, TVariant &result) {
+        if (name == "Tag")
+            result = "resource";
+    };
+    EXPECT_TRUE(SameValue(Parser->Evaluate("Tag"), "resource"));
+    EXPECT_TRUE(SameValue(Parser->Evaluate("Form.Tag"), 5));
 }
 
 TEST_F(ParserPaths, WithoutScanComponentsPathsAreNames) {

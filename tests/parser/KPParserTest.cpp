@@ -3,6 +3,8 @@
 // values, call-site ids for aggregates, and the depth limits.
 #include "parser/KPParser.h"
 
+#include "ParserTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,36 +12,8 @@
 #include <stdexcept>
 #include <utility>
 
-namespace kp {
+namespace kp::parsertest {
 namespace {
-
-std::string Show(const TVariant &v) {
-    return v.TypeName() + " " + VarToStr(v);
-}
-
-// Numbers compare by value whatever their kind; everything else by kind and payload.
-::testing::AssertionResult SameValue(const TVariant &actual, const TVariant &expected) {
-    if (expected.IsNumeric() && actual.IsNumeric()) {
-        if (std::fabs(actual.AsDouble() - expected.AsDouble()) <=
-            1e-12 * std::max(1.0, std::fabs(expected.AsDouble())))
-            return ::testing::AssertionSuccess();
-    } else if (actual.Identical(expected)) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "got " << Show(actual) << ", expected " << Show(expected);
-}
-
-// The message of the parser's silent abort raised by f, or a note that none came.
-template <typename F> std::string AbortMessage(F f) {
-    try {
-        f();
-    } catch (const EAbort &e) {
-        return e.Message;
-    } catch (const std::exception &e) {
-        return std::string("other exception: ") + e.what();
-    }
-    return "no exception";
-}
 
 struct ValueCase {
     const char *Text;
@@ -66,12 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"1 + 2 * 3", 7}, ValueCase{"(1 + 2) * 3", 9}, ValueCase{"10 - 3 - 2", 5},
         ValueCase{"8 / 4 / 2", 1}, ValueCase{"2 - 3 - 4 - 5", -10}, ValueCase{"100 / 10 / 5 / 2", 1},
         ValueCase{"10 - 3 + 2", 9}, ValueCase{"8 / 4 * 2", 4}, ValueCase{"2 * 3 - 4 * 5", -14},
-        ValueCase{"2 ^ 3 ^ 2", 512}, ValueCase{"-2 ^ 2", 4}, ValueCase{"2 ^ -1", 0.5}, ValueCase{"- - 3", 3},
+        ValueCase{"2 ^ 3 ^ 2", 64}, ValueCase{"16 \\ 2 \\ 2", 2}, ValueCase{"-2 ^ 2", 4},
+        ValueCase{"2 ^ -1", 0.5}, ValueCase{"- - 3", 3}, ValueCase{"-+3", -3}, ValueCase{"+-3", -3},
         ValueCase{"-(1 + 2)", -3}, ValueCase{"+4", 4}, ValueCase{"2 + 3 > 4", true},
         ValueCase{"1 < 2 = true", true}, ValueCase{"1 + 2) * 3", 3},
         // Numbers, read without the locale.
-        ValueCase{"2.5", 2.5}, ValueCase{"1e3", 1000}, ValueCase{"1.5e-3", 0.0015}, ValueCase{"3-1", 2},
-        ValueCase{".5", 5}, ValueCase{"7 div 2", 3.5},
+        ValueCase{"2.5", 2.5}, ValueCase{"1e3", 1000}, ValueCase{"1.5e-3", 0.0015}, ValueCase{"1e-3", 0.001},
+        ValueCase{"1e+2", 100}, ValueCase{"1.", 1}, ValueCase{"1.e2", 100}, ValueCase{"007", 7},
+        ValueCase{"3-1", 2}, ValueCase{".5", 5}, ValueCase{"7 div 2", 3.5},
         ValueCase{"2 ^ 0.5", static_cast<double>(std::sqrt(2.0f))}, ValueCase{"8 \\ 3", 2},
         ValueCase{"27 \\ 3", 3},
         // Strings.
@@ -86,9 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Boolean and bitwise operators.
         ValueCase{"true and false", false}, ValueCase{"true or false", true}, ValueCase{"true & true", true},
         ValueCase{"false | false", false}, ValueCase{"not true", false}, ValueCase{"not not true", true},
-        ValueCase{"!false", true}, ValueCase{"not true = false", true},
-        ValueCase{"(1 = 1) and (2 = 2)", true}, ValueCase{"i and j", 2}, ValueCase{"i or j", 7},
-        ValueCase{"not i", -7}, ValueCase{"! -i", 5},
+        ValueCase{"!false", true}, ValueCase{"not 1 = 5", false}, ValueCase{"(1 = 1) and (2 = 2)", true},
+        ValueCase{"i and j", 2}, ValueCase{"i or j", 7}, ValueCase{"not i", -7}, ValueCase{"! -i", 5},
         // Null rules.
         ValueCase{"null", TVariant::Null()}, ValueCase{"null + 1", TVariant::Null()},
         ValueCase{"2 * null", TVariant::Null()}, ValueCase{"-null", TVariant::Null()},
@@ -103,6 +78,54 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"i * 2", 12}, ValueCase{"x := 5", 5}, ValueCase{"{x := 1; x + 1}", 2},
         ValueCase{"begin 1; 2 end", 2}, ValueCase{"{1; 2} - 1", 1}, ValueCase{"{}", TVariant()}));
 
+// The compiled tree in prefix form: "(- (- a b) c)"; an operand without children is its text.
+std::string Shape(const TKPParserNode &Node) {
+    if (Node.ChildCount() == 0)
+        return Node.GetText();
+    std::string text = "(" + Node.GetText();
+    for (int i = 0; i < Node.ChildCount(); ++i)
+        text += " " + Shape(*Node.Children(i));
+    return text + ")";
+}
+
+// An expression and what it should give: its tree in prefix form, or an error message.
+struct TextCase {
+    const char *Text;
+    const char *Expected;
+};
+void PrintTo(const TextCase &c, std::ostream *os) {
+    *os << c.Text;
+}
+
+class ParserShapes : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ParserShapes, GroupsAsThePrioritiesSay) {
+    TKPExpressionParser parser(nullptr);
+    const std::unique_ptr<TKPParserNode> tree = parser.Compile(GetParam().Text);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(Shape(*tree), GetParam().Expected) << GetParam().Text;
+}
+
+// Equal priorities group to the left, the power included; only the assignment groups to the right.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParserShapes,
+    ::testing::Values(
+        TextCase{"a - b - c", "(- (- a b) c)"}, TextCase{"a / b / c", "(/ (/ a b) c)"},
+        TextCase{"a - b + c", "(+ (- a b) c)"}, TextCase{"a / b * c", "(* (/ a b) c)"},
+        TextCase{"a + b - c", "(+ a (- b c))"}, TextCase{"2 ^ 3 ^ 2", "(^ (^ 2 3) 2)"},
+        TextCase{"a \\ b \\ c", "(\\ (\\ a b) c)"}, TextCase{"a = b = c", "(= (= a b) c)"},
+        TextCase{"a and b and c", "(& (& a b) c)"}, TextCase{"x := y := 3", "(:= x (:= y 3))"},
+        TextCase{"a = 1 and b = 2", "(= (= a (& 1 b)) 2)"},
+        TextCase{"(a = 1) and (b = 2)", "(& (= a 1) (= b 2))"}, TextCase{"not a = b", "(= (! a) b)"},
+        TextCase{"-2 ^ 2", "(^ (- 2) 2)"}, TextCase{"2 ^ -1", "(^ 2 (- 1))"}, TextCase{"- - a", "(- (- a))"},
+        TextCase{"-+a", "(- (+ a))"}, TextCase{"! -a", "(! (- a))"},
+        TextCase{"a * -b + c", "(+ (* a (- b)) c)"}, TextCase{"a + -b * c", "(+ a (* (- b) c))"},
+        TextCase{"f x", "(f x)"}, TextCase{"f(x)", "(f x)"}, TextCase{"f(a, b)", "(f a b)"},
+        TextCase{"f()", "f"}, TextCase{"f(a + 1) * 2", "(* (f (+ a 1)) 2)"}, TextCase{"a # b", "(# a b)"},
+        TextCase{"a div b", "(/ a b)"}, TextCase{"a < > b", "(<> a b)"}, TextCase{"a != b", "(= (a !) b)"},
+        TextCase{"{1; 2} - 1", "(- ({ 1 2) 1)"}, TextCase{"f{ x := 1; x + 1 }", "(f ({ (:= x 1) (+ x 1)))"},
+        TextCase{"1 + 2) * 3", "(+ 1 2)"}));
+
 TEST(Parser, EmptyTextCompilesToNoTree) {
     TKPExpressionParser parser(nullptr);
     for (const char *text : {"", "   \t\r\n", ". : ?", "()"}) {
@@ -111,58 +134,60 @@ TEST(Parser, EmptyTextCompilesToNoTree) {
     }
 }
 
-struct ErrorCase {
-    const char *Text;
-    const char *Message;
-};
-void PrintTo(const ErrorCase &c, std::ostream *os) {
-    *os << c.Text;
-}
-
-class ParserCompileErrors : public ::testing::TestWithParam<ErrorCase> {};
+class ParserCompileErrors : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ParserCompileErrors, FailWithMessageAndPosition) {
     TKPExpressionParser parser(nullptr);
     bool handled = false;
     parser.OnException = [&](TObject *, Exception &, TVariant &) { handled = true; };
-    EXPECT_EQ(AbortMessage([&] { parser.Compile(GetParam().Text); }), GetParam().Message) << GetParam().Text;
-    EXPECT_EQ(AbortMessage([&] { parser.Evaluate(GetParam().Text); }), GetParam().Message) << GetParam().Text;
+    EXPECT_EQ(AbortMessage([&] { parser.Compile(GetParam().Text); }), GetParam().Expected) << GetParam().Text;
+    EXPECT_EQ(AbortMessage([&] { parser.Evaluate(GetParam().Text); }), GetParam().Expected)
+        << GetParam().Text;
     EXPECT_FALSE(handled) << "compile errors never reach OnException";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParserCompileErrors,
     ::testing::Values(
-        ErrorCase{"1.2.3", "Incorrect number format at 4!"},
-        ErrorCase{"1e5e2", "Incorrect number format at 4!"},
-        ErrorCase{"1e.5", "Incorrect number format at 3!"},
-        ErrorCase{"1e+-2", "Incorrect number format at 4!"},
-        ErrorCase{"2 * 1e", "Incorrect number format at 6!"},
-        ErrorCase{"2E3-1", "Incorrect number format at 5!"},
-        ErrorCase{"(1, 2)", "Parameter list not suported at 3!"},
-        ErrorCase{"(1 + 2", "Brackets expected at 6!"}, ErrorCase{"f(1; 2)", "Brackets expected at 4!"},
-        ErrorCase{"{1; 2", "Inline expected at 5!"}, ErrorCase{"{1, 2}", "Inline expected at 3!"},
-        ErrorCase{"1 +", "Operand expected at 3!"}, ErrorCase{"* 2", "Operand expected at 1!"},
-        ErrorCase{"1 + * 2", "Operand expected at 5!"}, ErrorCase{"(1 +) * 2", "Operand expected at 4!"},
-        ErrorCase{"f(1, -)", "Operand expected at 6!"}, ErrorCase{"not", "Operand expected at 3!"},
-        ErrorCase{"x :=", "Operand expected at 4!"}, ErrorCase{"'\xc3\xa9' + ", "Operand expected at 5!"}));
+        TextCase{"1.2.3", "Incorrect number format at 4!"},
+        TextCase{"1e5e2", "Incorrect number format at 4!"}, TextCase{"1e.5", "Incorrect number format at 3!"},
+        TextCase{"1e+-2", "Incorrect number format at 4!"},
+        TextCase{"2 * 1e", "Incorrect number format at 6!"},
+        TextCase{"2E3-1", "Incorrect number format at 5!"}, TextCase{"1..2", "Incorrect number format at 3!"},
+        TextCase{"1.5e3.1", "Incorrect number format at 6!"},
+        TextCase{"a+1..2", "Incorrect number format at 5!"},
+        TextCase{"'\xc3\xa9'+1.2.3", "Incorrect number format at 8!"},
+        TextCase{"a + (1, 2)", "Parameter list not suported at 7!"},
+        TextCase{"(1 2, 3)", "Parameter list not suported at 5!"},
+        TextCase{"(1; 2)", "Brackets expected at 3!"}, TextCase{"f(1, 2", "Brackets expected at 6!"},
+        TextCase{"((1)", "Brackets expected at 4!"}, TextCase{"(1 }", "Brackets expected at 4!"},
+        TextCase{"{1) }", "Inline expected at 3!"}, TextCase{"begin 1 )", "Inline expected at 9!"},
+        TextCase{"f(x, {1; 2)", "Inline expected at 11!"}, TextCase{"x := 1 +", "Operand expected at 8!"},
+        TextCase{"(1, 2)", "Parameter list not suported at 3!"},
+        TextCase{"(1 + 2", "Brackets expected at 6!"}, TextCase{"f(1; 2)", "Brackets expected at 4!"},
+        TextCase{"{1; 2", "Inline expected at 5!"}, TextCase{"{1, 2}", "Inline expected at 3!"},
+        TextCase{"1 +", "Operand expected at 3!"}, TextCase{"* 2", "Operand expected at 1!"},
+        TextCase{"1 + * 2", "Operand expected at 5!"}, TextCase{"(1 +) * 2", "Operand expected at 4!"},
+        TextCase{"f(1, -)", "Operand expected at 6!"}, TextCase{"not", "Operand expected at 3!"},
+        TextCase{"x :=", "Operand expected at 4!"}, TextCase{"'\xc3\xa9' + ", "Operand expected at 5!"}));
 
-class ParserEvalErrors : public ::testing::TestWithParam<ErrorCase> {};
+class ParserEvalErrors : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ParserEvalErrors, FailWithMessage) {
     TKPExpressionParser parser(nullptr);
-    EXPECT_EQ(AbortMessage([&] { parser.Evaluate(GetParam().Text); }), GetParam().Message) << GetParam().Text;
+    EXPECT_EQ(AbortMessage([&] { parser.Evaluate(GetParam().Text); }), GetParam().Expected)
+        << GetParam().Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParserEvalErrors,
-                         ::testing::Values(ErrorCase{"nosuchname", "Undefined identifier \"nosuchname\""},
-                                           ErrorCase{"1 | nosuchname", "Undefined identifier \"nosuchname\""},
-                                           ErrorCase{"if(1, 2)", "Wrong number of arguments"},
-                                           ErrorCase{"if(1, 2, 3, 4)", "Wrong number of arguments"},
-                                           ErrorCase{"1 := 2", "Left side cannot be Assigned"},
-                                           ErrorCase{"(x) := nosuchname",
-                                                     "Undefined identifier \"nosuchname\""},
-                                           ErrorCase{"1 + 2 := nosuchname", "Left side cannot be Assigned"}));
+                         ::testing::Values(TextCase{"nosuchname", "Undefined identifier \"nosuchname\""},
+                                           TextCase{"1 | nosuchname", "Undefined identifier \"nosuchname\""},
+                                           TextCase{"if(1, 2)", "Wrong number of arguments"},
+                                           TextCase{"if(1, 2, 3, 4)", "Wrong number of arguments"},
+                                           TextCase{"1 := 2", "Left side cannot be Assigned"},
+                                           TextCase{"(x) := nosuchname",
+                                                    "Undefined identifier \"nosuchname\""},
+                                           TextCase{"1 + 2 := nosuchname", "Left side cannot be Assigned"}));
 
 TEST(Parser, MinorWithoutArgumentsFails) {
     TKPExpressionParser parser(nullptr);
@@ -319,6 +344,41 @@ TEST(ParserResolution, StepsComeInOrder) {
                                             "identifier res",    "resource res",   "identifier last",
                                             "resource last",     "unknown last"};
     EXPECT_EQ(calls, expected);
+}
+
+TEST(ParserResolution, EarlierStepsShadowLaterOnes) {
+    TKPExpressionParser parser(nullptr);
+    parser.CreateFunction("k", "'function'");
+    parser.CreateValue("K", "value");
+    parser.CreateValue("PI", 3);
+    parser.CreateFunction("inner(k)", "k");
+    parser.CreateFunction("g(m)", "m");
+    parser.CreateValue("m", 1);
+    EXPECT_TRUE(SameValue(parser.Evaluate("k"), "function")) << "functions before named values";
+    EXPECT_TRUE(SameValue(parser.Evaluate("pi"), 3)) << "named values before built-in names";
+    EXPECT_TRUE(SameValue(parser.Evaluate("inner('param')"), "param")) << "parameters before functions";
+    EXPECT_EQ(AbortMessage([&] { parser.Evaluate("g()"); }), "Undefined identifier \"m\"")
+        << "an empty parameter still shadows the named value";
+    EXPECT_TRUE(SameValue(parser.Evaluate("m"), 1));
+}
+
+TEST(ParserResolution, LastChanceEventSeesSenderAndArguments) {
+    TKPExpressionParser parser(nullptr);
+    TObject *sender = nullptr;
+    TVariant seen;
+    parser.OnUnknown = [&](TObject *s, const std::string &, const TVariant &params, TVariant &result) {
+        sender = s;
+        seen = params;
+        result = 1;
+    };
+    parser.Evaluate("later(2, 'b')");
+    EXPECT_EQ(sender, &parser);
+    ASSERT_TRUE(seen.IsArray());
+    EXPECT_EQ(seen.ArrayLowBound(), 0);
+    EXPECT_EQ(seen.ArrayCount(), 2);
+    EXPECT_TRUE(SameValue(seen.GetElement(1), "b"));
+    parser.Evaluate("later");
+    EXPECT_TRUE(seen.IsEmpty()) << "no arguments, no array";
 }
 
 TEST(ParserResolution, OnExceptionReceivesEvaluationErrorsOnly) {
@@ -564,4 +624,4 @@ TEST(ParserNodes, InsertBeforeTakesThePlace) {
 }
 
 } // namespace
-} // namespace kp
+} // namespace kp::parsertest
