@@ -6,6 +6,7 @@
 
 #include "foundation/KPMetaVCL.h"
 #include "foundation/KPStreamIO.h"
+#include "foundation/KPUtils.h"
 
 #include <algorithm>
 #include <atomic>
@@ -149,6 +150,16 @@ void InflatePoint(TKPMetaPoint &Point, double ScaleX, double ScaleY) {
     Point.Y = Round(Point.Y * ScaleY);
 }
 
+void OffsetPoints(TKPMetaPointArray &Points, int DX, int DY) {
+    for (TKPMetaPoint &point : Points)
+        OffsetPoint(point, DX, DY);
+}
+
+void InflatePoints(TKPMetaPointArray &Points, double ScaleX, double ScaleY) {
+    for (TKPMetaPoint &point : Points)
+        InflatePoint(point, ScaleX, ScaleY);
+}
+
 // A pixel or rectangle never vanishes when scaled down: at least one pixel wide and high.
 TRect AtLeastOnePixel(TRect Rect) {
     Rect.Right = std::max(Rect.Right, AddClamped(Rect.Left, 1));
@@ -182,15 +193,9 @@ int NewGroupId() {
 TKPMetaRect GetPointsBounds(const TKPMetaPointArray &Points) {
     if (Points.empty())
         return {};
-    TKPMetaRect bounds{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
-    for (const TKPMetaPoint &point : Points) {
-        bounds.Left = std::min(bounds.Left, point.X);
-        bounds.Top = std::min(bounds.Top, point.Y);
-        bounds.Right = std::max(bounds.Right, point.X);
-        bounds.Bottom = std::max(bounds.Bottom, point.Y);
-    }
-    return MetaRect(AddClamped(bounds.Left, -1), AddClamped(bounds.Top, -1), AddClamped(bounds.Right, 1),
-                    AddClamped(bounds.Bottom, 1));
+    const TRect box = PointsRect(FromMetaPointArray(Points));
+    return MetaRect(AddClamped(box.Left, -1), AddClamped(box.Top, -1), AddClamped(box.Right, 1),
+                    AddClamped(box.Bottom, 1));
 }
 
 void TranslateMacros(std::string &Text, const TStrings *PageMacros, const TStrings *StoreMacros) {
@@ -417,18 +422,32 @@ void TKPLineObject::Inflate(double ScaleX, double ScaleY) {
     Pen.Inflate(ScaleX);
 }
 
-// Rectangle.
+// Rectangle and ellipse.
 
-void TKPRectangleObject::SaveToStream(TStream &Stream) const {
+void TKPPenBrushObject::SaveToStream(TStream &Stream) const {
     TKPGraphicObject::SaveToStream(Stream);
     WritePen(Stream, Pen);
     WriteBrush(Stream, Brush);
 }
 
-void TKPRectangleObject::LoadFromStream(TStream &Stream) {
+void TKPPenBrushObject::LoadFromStream(TStream &Stream) {
     TKPGraphicObject::LoadFromStream(Stream);
     ReadPen(Stream, Pen);
     ReadBrush(Stream, Brush);
+}
+
+void TKPPenBrushObject::Assign(const TKPGraphicObject *Source) {
+    TKPGraphicObject::Assign(Source);
+    const auto *source = dynamic_cast<const TKPPenBrushObject *>(Source);
+    if (source == nullptr || source->GetKind() != GetKind())
+        return;
+    Pen.Assign(source->Pen);
+    Brush.Assign(source->Brush);
+}
+
+void TKPPenBrushObject::Inflate(double ScaleX, double ScaleY) {
+    TKPGraphicObject::Inflate(ScaleX, ScaleY);
+    Pen.Inflate(ScaleX);
 }
 
 void TKPRectangleObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -437,18 +456,10 @@ void TKPRectangleObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, 
     Canvas.Rectangle(AtLeastOnePixel(MapBounds(ScaleX, ScaleY, OffsetX, OffsetY)));
 }
 
-void TKPRectangleObject::Assign(const TKPGraphicObject *Source) {
-    TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPRectangleObject *>(Source);
-    if (source == nullptr)
-        return;
-    Pen.Assign(source->Pen);
-    Brush.Assign(source->Brush);
-}
-
-void TKPRectangleObject::Inflate(double ScaleX, double ScaleY) {
-    TKPGraphicObject::Inflate(ScaleX, ScaleY);
-    Pen.Inflate(ScaleX);
+void TKPEllipseObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
+    ApplyPen(Canvas, Pen, ScaleX);
+    FromMetaBrush(Brush, *Canvas.GetBrush());
+    Canvas.Ellipse(MapBounds(ScaleX, ScaleY, OffsetX, OffsetY));
 }
 
 // Text.
@@ -543,40 +554,6 @@ void TKPFillRectObject::Assign(const TKPGraphicObject *Source) {
         Brush.Assign(source->Brush);
 }
 
-// Ellipse.
-
-void TKPEllipseObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WritePen(Stream, Pen);
-    WriteBrush(Stream, Brush);
-}
-
-void TKPEllipseObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    ReadPen(Stream, Pen);
-    ReadBrush(Stream, Brush);
-}
-
-void TKPEllipseObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
-    ApplyPen(Canvas, Pen, ScaleX);
-    FromMetaBrush(Brush, *Canvas.GetBrush());
-    Canvas.Ellipse(MapBounds(ScaleX, ScaleY, OffsetX, OffsetY));
-}
-
-void TKPEllipseObject::Assign(const TKPGraphicObject *Source) {
-    TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPEllipseObject *>(Source);
-    if (source == nullptr)
-        return;
-    Pen.Assign(source->Pen);
-    Brush.Assign(source->Brush);
-}
-
-void TKPEllipseObject::Inflate(double ScaleX, double ScaleY) {
-    TKPGraphicObject::Inflate(ScaleX, ScaleY);
-    Pen.Inflate(ScaleX);
-}
-
 // Polygon.
 
 void TKPPolygonObject::SaveToStream(TStream &Stream) const {
@@ -612,14 +589,12 @@ void TKPPolygonObject::Assign(const TKPGraphicObject *Source) {
 
 void TKPPolygonObject::Offset(int DX, int DY) {
     TKPGraphicObject::Offset(DX, DY);
-    for (TKPMetaPoint &point : Points)
-        OffsetPoint(point, DX, DY);
+    OffsetPoints(Points, DX, DY);
 }
 
 void TKPPolygonObject::Inflate(double ScaleX, double ScaleY) {
     TKPGraphicObject::Inflate(ScaleX, ScaleY);
-    for (TKPMetaPoint &point : Points)
-        InflatePoint(point, ScaleX, ScaleY);
+    InflatePoints(Points, ScaleX, ScaleY);
     Pen.Inflate(ScaleX);
 }
 
@@ -655,14 +630,12 @@ void TKPPolylineObject::Assign(const TKPGraphicObject *Source) {
 
 void TKPPolylineObject::Offset(int DX, int DY) {
     TKPGraphicObject::Offset(DX, DY);
-    for (TKPMetaPoint &point : Points)
-        OffsetPoint(point, DX, DY);
+    OffsetPoints(Points, DX, DY);
 }
 
 void TKPPolylineObject::Inflate(double ScaleX, double ScaleY) {
     TKPGraphicObject::Inflate(ScaleX, ScaleY);
-    for (TKPMetaPoint &point : Points)
-        InflatePoint(point, ScaleX, ScaleY);
+    InflatePoints(Points, ScaleX, ScaleY);
     Pen.Inflate(ScaleX);
 }
 

@@ -272,9 +272,10 @@ protected:
 };
 
 // The eleven kinds. Each declares its kind and virtual constructor through this template.
-template <typename Derived, TKPGraphicKind Kind> class TKPGraphicObjectKind : public TKPGraphicObject {
+template <typename Derived, TKPGraphicKind Kind, typename Base = TKPGraphicObject>
+class TKPGraphicObjectKind : public Base {
 public:
-    using TKPGraphicObject::TKPGraphicObject;
+    using Base::Base;
     TKPGraphicKind GetKind() const override { return Kind; }
     TKPGraphicObject *CreateInstance(TKPCustomGraphicSurface *ASurface) const override {
         return new Derived(ASurface);
@@ -311,19 +312,26 @@ public:
     TKPMetaBrush Brush{this};
 };
 
-class TKPRectangleObject : public TKPGraphicObjectKind<TKPRectangleObject, TKPGraphicKind::gkRectangle> {
+// Rectangles and ellipses: a pen and a brush over the bounds; only their painting differs.
+class TKPPenBrushObject : public TKPGraphicObject {
 public:
-    using TKPGraphicObjectKind::TKPGraphicObjectKind;
+    using TKPGraphicObject::TKPGraphicObject;
     void SaveToStream(TStream &Stream) const override;
     void LoadFromStream(TStream &Stream) override;
-    void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
-    void Assign(const TKPGraphicObject *Source) override;
+    void Assign(const TKPGraphicObject *Source) override; // pen and brush from the same kind only
     void Inflate(double ScaleX, double ScaleY) override;
     void SetPen(const TKPMetaPen &Value) { Pen.Assign(Value); }
     void SetBrush(const TKPMetaBrush &Value) { Brush.Assign(Value); }
 
     TKPMetaPen Pen{this};
     TKPMetaBrush Brush{this};
+};
+
+class TKPRectangleObject
+    : public TKPGraphicObjectKind<TKPRectangleObject, TKPGraphicKind::gkRectangle, TKPPenBrushObject> {
+public:
+    using TKPGraphicObjectKind::TKPGraphicObjectKind;
+    void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
 };
 
 class TKPTextObject : public TKPGraphicObjectKind<TKPTextObject, TKPGraphicKind::gkText> {
@@ -364,19 +372,11 @@ public:
     TKPMetaBrush Brush{this};
 };
 
-class TKPEllipseObject : public TKPGraphicObjectKind<TKPEllipseObject, TKPGraphicKind::gkEllipse> {
+class TKPEllipseObject
+    : public TKPGraphicObjectKind<TKPEllipseObject, TKPGraphicKind::gkEllipse, TKPPenBrushObject> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
-    void Assign(const TKPGraphicObject *Source) override;
-    void Inflate(double ScaleX, double ScaleY) override;
-    void SetPen(const TKPMetaPen &Value) { Pen.Assign(Value); }
-    void SetBrush(const TKPMetaBrush &Value) { Brush.Assign(Value); }
-
-    TKPMetaPen Pen{this};
-    TKPMetaBrush Brush{this};
 };
 
 class TKPPolygonObject : public TKPGraphicObjectKind<TKPPolygonObject, TKPGraphicKind::gkPolygon> {

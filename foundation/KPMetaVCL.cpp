@@ -77,14 +77,9 @@ void JustifyText(TCanvas &Canvas, std::string &Text, int Limit) {
     if (Canvas.TextWidth(" ") <= 0)
         return;
     int index = static_cast<int>(Text.size());
-    int width = Canvas.TextWidth(Text + " ");
-    for (int blanks = 0; width <= Limit && blanks < MaxJustifyBlanks; ++blanks) {
+    for (int blanks = 0; blanks < MaxJustifyBlanks && Canvas.TextWidth(Text + " ") <= Limit; ++blanks) {
         if (!IterateJustification(Text, index))
             return;
-        const int widened = Canvas.TextWidth(Text + " ");
-        if (widened <= width)
-            return;
-        width = widened;
     }
 }
 

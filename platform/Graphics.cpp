@@ -241,15 +241,23 @@ template <typename T> bool Store(T &field, const T &value) {
     return true;
 }
 
+// What an Assign copies field by field: Source as a T, or null when there is nothing to copy (the
+// source is the target itself, or of another class, which the framework's AssignTo has handled
+// or refused).
+template <typename T> const T *CopySource(T &target, TPersistent *Source) {
+    const auto *other = dynamic_cast<const T *>(Source);
+    if (!other) {
+        target.TPersistent::Assign(Source);
+        return nullptr;
+    }
+    return other == &target ? nullptr : other;
+}
+
 } // namespace
 
 void TPen::Assign(TPersistent *Source) {
-    auto *other = dynamic_cast<TPen *>(Source);
-    if (!other) {
-        TGraphicsObject::Assign(Source);
-        return;
-    }
-    if (other == this)
+    const TPen *other = CopySource(*this, Source);
+    if (!other)
         return;
     FColor = other->FColor;
     FMode = other->FMode;
@@ -276,12 +284,8 @@ void TPen::SetWidth(int value) {
 }
 
 void TBrush::Assign(TPersistent *Source) {
-    auto *other = dynamic_cast<TBrush *>(Source);
-    if (!other) {
-        TGraphicsObject::Assign(Source);
-        return;
-    }
-    if (other == this)
+    const TBrush *other = CopySource(*this, Source);
+    if (!other)
         return;
     FColor = other->FColor;
     FStyle = other->FStyle;
@@ -311,12 +315,8 @@ void TFont::FontChanged() {
 }
 
 void TFont::Assign(TPersistent *Source) {
-    auto *other = dynamic_cast<TFont *>(Source);
-    if (!other) {
-        TGraphicsObject::Assign(Source);
-        return;
-    }
-    if (other == this)
+    const TFont *other = CopySource(*this, Source);
+    if (!other)
         return;
     FName = other->FName;
     FHeight = other->FHeight;
@@ -352,24 +352,18 @@ void TFont::SetName(const std::string &value) {
 }
 
 void TFont::SetHeight(int value) {
-    if (FHeight == value)
-        return;
-    FHeight = value;
-    FontChanged();
+    if (Store<int>(FHeight, value))
+        FontChanged();
 }
 
 void TFont::SetPixelsPerInch(int value) {
-    if (FPixelsPerInch == value)
-        return;
-    FPixelsPerInch = value;
-    FontChanged();
+    if (Store<int>(FPixelsPerInch, value))
+        FontChanged();
 }
 
 void TFont::SetCharset(TFontCharset value) {
-    if (FCharset == value)
-        return;
-    FCharset = value;
-    FontChanged();
+    if (Store<TFontCharset>(FCharset, value))
+        FontChanged();
 }
 
 void TFont::SetColor(TColor value) {
@@ -379,17 +373,13 @@ void TFont::SetColor(TColor value) {
 }
 
 void TFont::SetPitch(TFontPitch value) {
-    if (FPitch == value)
-        return;
-    FPitch = value;
-    FontChanged();
+    if (Store<TFontPitch>(FPitch, value))
+        FontChanged();
 }
 
 void TFont::SetStyle(TFontStyles value) {
-    if (FStyle == value)
-        return;
-    FStyle = value;
-    FontChanged();
+    if (Store<TFontStyles>(FStyle, value))
+        FontChanged();
 }
 
 bool TFont::Equals(const TFont &other) const {

@@ -239,6 +239,17 @@ struct Stroke {
         return QPen(color, Pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     }
 
+    // Strokes a wide outline: draw() runs with the pen set and no brush; nothing for pmNop.
+    template <typename Draw> void WideOutline(QPainter &p, Draw draw) const {
+        bool visible = false;
+        const QPen pen = WidePen(p, visible);
+        if (!visible)
+            return;
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        draw();
+    }
+
     static void Plot(QPainter &p, const QPolygon &pixels, const QColor &color) {
         if (pixels.isEmpty())
             return;
@@ -262,6 +273,10 @@ template <typename Fill> void BrushFill(QPainter &p, const TBrush &brush, TPenMo
     p.setPen(Qt::NoPen);
     p.setBrush(ToQBrush(brush, color));
     fill();
+}
+
+std::span<const QPoint> Vertices(const QPolygon &poly) {
+    return {poly.constData(), static_cast<size_t>(poly.size())};
 }
 
 QPolygon ToQPolygon(std::span<const TPoint> points) {
@@ -321,12 +336,7 @@ void TCanvas::LineTo(int x, int y) {
         stroke.Cosmetic(*p, vertices);
         return;
     }
-    bool visible = false;
-    const QPen pen = stroke.WidePen(*p, visible);
-    if (!visible)
-        return;
-    p->setPen(pen);
-    p->drawLine(Centre(from), Centre(to));
+    stroke.WideOutline(*p, [&] { p->drawLine(Centre(from), Centre(to)); });
 }
 
 void TCanvas::Polyline(std::span<const TPoint> points) {
@@ -338,16 +348,10 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
         return;
     const QPolygon poly = ToQPolygon(points);
     if (!stroke.Wide()) {
-        stroke.Cosmetic(*p, std::span<const QPoint>(poly.constData(), static_cast<size_t>(poly.size())));
+        stroke.Cosmetic(*p, Vertices(poly));
         return;
     }
-    bool visible = false;
-    const QPen pen = stroke.WidePen(*p, visible);
-    if (!visible)
-        return;
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
-    p->drawPolyline(QPolygonF(poly).translated(0.5, 0.5));
+    stroke.WideOutline(*p, [&] { p->drawPolyline(QPolygonF(poly).translated(0.5, 0.5)); });
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points) {
@@ -364,16 +368,10 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
     if (!stroke.Wide()) {
         QPolygon closed = poly;
         closed.append(poly.first());
-        stroke.Cosmetic(*p, std::span<const QPoint>(closed.constData(), static_cast<size_t>(closed.size())));
+        stroke.Cosmetic(*p, Vertices(closed));
         return;
     }
-    bool visible = false;
-    const QPen pen = stroke.WidePen(*p, visible);
-    if (!visible)
-        return;
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
-    p->drawPolygon(QPolygonF(poly).translated(0.5, 0.5));
+    stroke.WideOutline(*p, [&] { p->drawPolygon(QPolygonF(poly).translated(0.5, 0.5)); });
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
@@ -398,26 +396,23 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
                                   {r.Left, r.Bottom - 1},
                                   {r.Left, r.Top}};
         if (r.Width() == 1 || r.Height() == 1) {
-            // A degenerate frame is one line, end pixel included.
-            const QPoint line[] = {corners[0],
-                                   corners[2] + QPoint(r.Width() == 1 ? 0 : 1, r.Height() == 1 ? 0 : 1)};
+            // A degenerate frame is one line covering the rectangle: down a single column, else
+            // along a single row (a 1 x 1 frame is its one pixel).
+            const QPoint end = r.Width() == 1 ? QPoint(r.Left, r.Bottom) : QPoint(r.Right, r.Top);
+            const QPoint line[] = {corners[0], end};
             stroke.Cosmetic(*p, line);
             return;
         }
         stroke.Cosmetic(*p, corners);
         return;
     }
-    bool visible = false;
-    const QPen pen = stroke.WidePen(*p, visible);
-    if (!visible)
-        return;
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
     const double w = FPen->GetWidth();
-    if (FPen->GetStyle() == TPenStyle::psInsideFrame)
-        p->drawRect(QRectF(r.Left + w / 2, r.Top + w / 2, r.Width() - w, r.Height() - w));
-    else
-        p->drawRect(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1));
+    stroke.WideOutline(*p, [&] {
+        if (FPen->GetStyle() == TPenStyle::psInsideFrame)
+            p->drawRect(QRectF(r.Left + w / 2, r.Top + w / 2, r.Width() - w, r.Height() - w));
+        else
+            p->drawRect(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1));
+    });
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
@@ -483,6 +478,7 @@ QFontMetrics MetricsFor(const TFont &font, const TCanvas::Impl &impl) {
 void DrawTextAt(QPainter &p, const TFont &font, const TBrush &brush, const QFontMetrics &fm, int x, int y,
                 const QString &text) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // As on the framework's canvas, only a solid brush makes the text opaque.
     if (brush.GetStyle() == TBrushStyle::bsSolid)
         p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), ToQColor(brush.GetColor()));
     p.setFont(ToQFont(font));

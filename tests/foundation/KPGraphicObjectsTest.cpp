@@ -289,6 +289,25 @@ TEST(GraphicObjects, CloneEntersTheFontNameInTheTargetPagesTable) {
     EXPECT_EQ(target.FontNames.size(), 2u);
 }
 
+// Rectangles and ellipses share their fields, but an Assign across the two kinds copies only the
+// fields every object has.
+TEST(GraphicObjects, AssignFromAnotherKindCopiesOnlyTheBaseFields) {
+    TFakeSurface page;
+    TKPEllipseObject ellipse(&page);
+    ellipse.BoundsRect = MetaRect(1, 2, 3, 4);
+    ellipse.Pen.SetWidth(7);
+    ellipse.Brush.SetStyle(2);
+    TKPRectangleObject rect(&page);
+    rect.Assign(&ellipse);
+    EXPECT_EQ(rect.BoundsRect, ellipse.BoundsRect);
+    EXPECT_EQ(rect.Pen.GetWidth(), 0);
+    EXPECT_EQ(rect.Brush.GetStyle(), 1);
+    TKPEllipseObject other(&page);
+    other.Assign(&ellipse);
+    EXPECT_EQ(other.Pen.GetWidth(), 7);
+    EXPECT_EQ(other.Brush.GetStyle(), 2);
+}
+
 TEST(GraphicObjects, DestroyingAnObjectTakesItOffItsPage) {
     TFakeSurface page;
     auto *a = new TKPPixelObject(&page);

@@ -280,6 +280,22 @@ TEST(GraphicsCanvas, RectangleAndFillRectExcludeRightAndBottom) {
     EXPECT_EQ(c.GetPixel(18, 8), clWhite);
 }
 
+// A rectangle one pixel wide or high is all frame: a pen of width 1 covers exactly its pixels.
+TEST(GraphicsCanvas, ThinRectanglesAreAllFrame) {
+    const struct {
+        TRect r;
+        int pixels;
+    } cases[] = {{{3, 3, 4, 4}, 1}, {{3, 3, 4, 7}, 4}, {{3, 3, 8, 4}, 5}, {{3, 3, 5, 5}, 4}};
+    for (const auto &k : cases) {
+        auto bmp = WhiteBitmap(12, 12);
+        TCanvas &c = *bmp->GetCanvas();
+        c.GetBrush()->SetColor(clRed);
+        c.Rectangle(k.r);
+        EXPECT_EQ(CountInk(c, {0, 0, 12, 12}, clWhite), k.pixels) << k.r.Right << "," << k.r.Bottom;
+        EXPECT_EQ(CountInk(c, k.r, clBlack), 0) << k.r.Right << "," << k.r.Bottom;
+    }
+}
+
 TEST(GraphicsCanvas, WideFrameStaysInsideWithInsideFrame) {
     auto bmp = WhiteBitmap(20, 20);
     TCanvas &c = *bmp->GetCanvas();
@@ -440,6 +456,16 @@ TEST(GraphicsCanvas, TextOutFillsTheCellWithASolidBrushOnly) {
     EXPECT_EQ(CountInk(d, {0, 0, 120, 40}, clWhite), CountInk(d, cell, clWhite));
     EXPECT_EQ(CountInk(d, {0, 0, 120, 5}, clWhite), 0);
     EXPECT_EQ(d.TextExtent(text), (TSize{w, h}));
+
+    // A hatched brush draws the text as a clear one does: no background, no hatch.
+    auto hatched = WhiteBitmap(120, 40);
+    TCanvas &e = *hatched->GetCanvas();
+    e.GetFont()->SetColor(clBlack);
+    e.GetBrush()->SetColor(clRed);
+    e.GetBrush()->SetStyle(TBrushStyle::bsCross);
+    e.TextOut(10, 5, text);
+    for (int y = 0; y < 40; ++y)
+        EXPECT_EQ(Row(e, y, 0, 120), Row(d, y, 0, 120)) << y;
 }
 
 TEST(GraphicsCanvas, TextRectClipsAndFillsItsRectangle) {
