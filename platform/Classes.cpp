@@ -741,12 +741,17 @@ void TStringList::Clear() {
 }
 
 int TStringList::Add(const std::string &s) {
+    return AddObject(s, nullptr);
+}
+
+int TStringList::AddObject(const std::string &s, TObject *obj) {
     if (!FSorted) {
         const int index = Count();
-        InsertObject(index, s, nullptr);
+        InsertObject(index, s, obj);
         return index;
     }
     int index = 0;
+    // A duplicate that is ignored keeps the existing line's object.
     if (Find(s, index)) {
         if (FDuplicates == TDuplicates::dupIgnore)
             return index;
@@ -754,7 +759,7 @@ int TStringList::Add(const std::string &s) {
             throw EListError("String list does not allow duplicates");
     }
     Changing();
-    FItems.insert(FItems.begin() + index, Item{s, nullptr});
+    FItems.insert(FItems.begin() + index, Item{s, obj});
     Changed();
     return index;
 }
@@ -887,46 +892,30 @@ int64_t SeekTarget(int64_t offset, TSeekOrigin origin, int64_t position, int64_t
     return target;
 }
 
-// Memory and string streams share one buffer model: a string and a position that may lie past
-// its end (writing there fills the gap with zeros).
-int64_t ReadFromString(const std::string &data, int64_t &position, void *buffer, int64_t count) {
-    const auto size = static_cast<int64_t>(data.size());
-    if (count <= 0 || position >= size)
+} // namespace
+
+// The position may lie past the end of the bytes; writing there fills the gap with zeros.
+int64_t TMemoryStream::Read(void *buffer, int64_t count) {
+    const auto size = static_cast<int64_t>(FData.size());
+    if (count <= 0 || FPosition >= size)
         return 0;
-    const int64_t n = std::min(count, size - position);
-    std::memcpy(buffer, data.data() + position, static_cast<size_t>(n));
-    position += n;
+    const int64_t n = std::min(count, size - FPosition);
+    std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
     return n;
 }
 
-int64_t WriteToString(std::string &data, int64_t &position, const void *buffer, int64_t count) {
+int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
     if (count <= 0)
         return 0;
     int64_t end = 0;
-    if (__builtin_add_overflow(position, count, &end) || end > static_cast<int64_t>(data.max_size()))
+    if (__builtin_add_overflow(FPosition, count, &end) || end > static_cast<int64_t>(FData.max_size()))
         throw EWriteError("Stream write error");
-    if (end > static_cast<int64_t>(data.size()))
-        data.resize(static_cast<size_t>(end));
-    std::memcpy(data.data() + position, buffer, static_cast<size_t>(count));
-    position = end;
+    if (end > static_cast<int64_t>(FData.size()))
+        FData.resize(static_cast<size_t>(end));
+    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    FPosition = end;
     return count;
-}
-
-void ResizeString(std::string &data, int64_t &position, int64_t newSize) {
-    if (newSize < 0)
-        throw EStreamError("Invalid stream size");
-    data.resize(static_cast<size_t>(newSize));
-    position = std::min(position, newSize);
-}
-
-} // namespace
-
-int64_t TMemoryStream::Read(void *buffer, int64_t count) {
-    return ReadFromString(FData, FPosition, buffer, count);
-}
-
-int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
-    return WriteToString(FData, FPosition, buffer, count);
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -935,7 +924,10 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
-    ResizeString(FData, FPosition, newSize);
+    if (newSize < 0)
+        throw EStreamError("Invalid stream size");
+    FData.resize(static_cast<size_t>(newSize));
+    FPosition = std::min(FPosition, newSize);
 }
 
 void TMemoryStream::Clear() {
@@ -962,23 +954,6 @@ void TMemoryStream::LoadFromFile(const std::string &fileName) {
 void TMemoryStream::SaveToFile(const std::string &fileName) const {
     TFileStream stream(fileName, TFileMode::fmCreate);
     SaveToStream(stream);
-}
-
-int64_t TStringStream::Read(void *buffer, int64_t count) {
-    return ReadFromString(FData, FPosition, buffer, count);
-}
-
-int64_t TStringStream::Write(const void *buffer, int64_t count) {
-    return WriteToString(FData, FPosition, buffer, count);
-}
-
-int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
-    FPosition = SeekTarget(offset, origin, FPosition, GetSize());
-    return FPosition;
-}
-
-void TStringStream::SetSize(int64_t newSize) {
-    ResizeString(FData, FPosition, newSize);
 }
 
 namespace {

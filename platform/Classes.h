@@ -202,7 +202,8 @@ public:
     virtual void Clear() = 0;
     virtual int IndexOf(const std::string &s) const; // without regard to case
     virtual int Add(const std::string &s);
-    int AddObject(const std::string &s, TObject *obj);
+    // One change: a list that watches its lines hears of the line and its object together.
+    virtual int AddObject(const std::string &s, TObject *obj);
     void AddStrings(const TStrings &other);
     int IndexOfName(const std::string &name) const;
     int IndexOfObject(TObject *obj) const;
@@ -251,6 +252,7 @@ public:
     void Delete(int index) override;
     void Clear() override;
     int Add(const std::string &s) override;
+    int AddObject(const std::string &s, TObject *obj) override;
     int IndexOf(const std::string &s) const override;
     bool Find(const std::string &s, int &index) const; // on a sorted list
     void Sort();
@@ -316,6 +318,8 @@ public:
 
 class TMemoryStream : public TStream {
 public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string data) : FData(std::move(data)) {}
     int64_t Read(void *buffer, int64_t count) override;
     int64_t Write(const void *buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
@@ -335,20 +339,11 @@ private:
     int64_t FPosition = 0;
 };
 
-// Stream over a string the caller keeps; read-only views and growing writes.
-class TStringStream : public TStream {
+// A memory stream that starts from a given text and hands its bytes back as one.
+class TStringStream : public TMemoryStream {
 public:
-    explicit TStringStream(std::string data = {}) : FData(std::move(data)) {}
-    int64_t Read(void *buffer, int64_t count) override;
-    int64_t Write(const void *buffer, int64_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
-    void SetSize(int64_t newSize) override;
-    const std::string &DataString() const { return FData; }
-
-private:
-    std::string FData;
-    int64_t FPosition = 0;
+    explicit TStringStream(std::string data = {}) : TMemoryStream(std::move(data)) {}
+    const std::string &DataString() const { return Data(); }
 };
 
 enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };

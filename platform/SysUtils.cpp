@@ -1207,30 +1207,114 @@ bool Expect(std::string_view s, size_t &i, char c) {
     return true;
 }
 
+struct TDateFields {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0;
+};
+
+bool ReadIsoDate(std::string_view s, size_t &i, TDateFields &f) {
+    return ReadNumber(s, i, 4, f.Year) && Expect(s, i, '-') && ReadNumber(s, i, 2, f.Month) &&
+           Expect(s, i, '-') && ReadNumber(s, i, 2, f.Day);
+}
+
+// The order of day, month and year in a date format as the letters "d", "m" and "y"; empty when
+// the format shows no all-numeric date (month or day names).
+std::string DateFieldOrder(std::string_view format) {
+    std::string order;
+    char quote = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        const char lc = AsciiLower(c);
+        if (lc != 'd' && lc != 'm' && lc != 'y')
+            continue;
+        const size_t n = RunLength(format, i);
+        if (lc != 'y' && n > 2)
+            return {};
+        if (order.find(lc) == std::string::npos)
+            order += lc;
+        i += n - 1;
+    }
+    return order.size() == 3 ? order : std::string();
+}
+
+// A date as DateToStr writes it, so that a date turned into text reads back.
+bool ReadShortDate(std::string_view s, size_t &i, TDateFields &f) {
+    const std::string order = DateFieldOrder(ShortDateFormat());
+    if (order.empty())
+        return false;
+    size_t yearDigits = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0) {
+            if (i >= s.size() || std::string_view("/.-").find(s[i]) == std::string_view::npos)
+                return false;
+            ++i;
+            while (i < s.size() && s[i] == ' ')
+                ++i;
+        }
+        int *field = order[k] == 'd' ? &f.Day : order[k] == 'm' ? &f.Month : &f.Year;
+        const size_t start = i;
+        if (!ReadNumber(s, i, order[k] == 'y' ? 4 : 2, *field))
+            return false;
+        if (order[k] == 'y')
+            yearDigits = i - start;
+    }
+    // Two-digit years fall within 1950..2049.
+    if (yearDigits <= 2)
+        f.Year += f.Year < 50 ? 2000 : 1900;
+    return true;
+}
+
+// "hh:nn[:ss]" with an optional AM or PM after blanks, up to the end of the text.
+bool ReadTime(std::string_view s, size_t &i, TDateFields &f) {
+    if (!ReadNumber(s, i, 2, f.Hour) || !Expect(s, i, ':') || !ReadNumber(s, i, 2, f.Min))
+        return false;
+    if (Expect(s, i, ':') && !ReadNumber(s, i, 2, f.Sec))
+        return false;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    if (i == s.size())
+        return true;
+    const bool am = StartsWithText(s, i, "am");
+    if ((!am && !StartsWithText(s, i, "pm")) || i + 2 != s.size() || f.Hour < 1 || f.Hour > 12)
+        return false;
+    i += 2;
+    f.Hour = f.Hour % 12 + (am ? 0 : 12);
+    return true;
+}
+
+bool ReadDateTime(std::string_view s, bool (*readDate)(std::string_view, size_t &, TDateFields &),
+                  TDateFields &f) {
+    size_t i = 0;
+    if (!readDate(s, i, f))
+        return false;
+    if (i == s.size())
+        return true;
+    if (s[i] != ' ' && s[i] != 'T')
+        return false;
+    ++i;
+    return ReadTime(s, i, f);
+}
+
 } // namespace
 
 bool TryStrToDateTime(std::string_view text, TDateTime &dt) {
     const std::string t = Trim(text);
-    const std::string_view s = t;
-    size_t i = 0;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    if (!ReadNumber(s, i, 4, y) || !Expect(s, i, '-') || !ReadNumber(s, i, 2, mo) || !Expect(s, i, '-') ||
-        !ReadNumber(s, i, 2, d))
-        return false;
-    if (i < s.size()) {
-        if (s[i] != ' ' && s[i] != 'T')
-            return false;
-        ++i;
-        if (!ReadNumber(s, i, 2, h) || !Expect(s, i, ':') || !ReadNumber(s, i, 2, mi))
-            return false;
-        if (i < s.size() && (!Expect(s, i, ':') || !ReadNumber(s, i, 2, sec)))
-            return false;
-        if (i != s.size())
+    TDateFields f;
+    if (!ReadDateTime(t, ReadIsoDate, f)) {
+        f = TDateFields();
+        if (!ReadDateTime(t, ReadShortDate, f))
             return false;
     }
     try {
-        const TDateTime date = EncodeDate(y, mo, d);
-        const TDateTime time = EncodeTime(h, mi, sec, 0);
+        const TDateTime date = EncodeDate(f.Year, f.Month, f.Day);
+        const TDateTime time = EncodeTime(f.Hour, f.Min, f.Sec, 0);
         dt = date >= 0 ? date + time : date - time;
     } catch (const EConvertError &) {
         return false;

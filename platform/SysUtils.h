@@ -240,7 +240,9 @@ std::string FormatDateTime(std::string_view format, TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);
 std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
-bool TryStrToDateTime(std::string_view s, TDateTime &dt); // ISO-like "yyyy-mm-dd[ hh:nn[:ss]]"
+// Reads ISO-like "yyyy-mm-dd[ hh:nn[:ss]]", or a numeric date in the order of ShortDateFormat with
+// an optional "hh:nn[:ss] [AM|PM]", so that what DateTimeToStr writes reads back.
+bool TryStrToDateTime(std::string_view s, TDateTime &dt);
 
 // Files.
 bool FileExists(const std::string &path);

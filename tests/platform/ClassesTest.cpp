@@ -610,6 +610,17 @@ TEST(ClassesTest, OnChangeFiresPerChangeAndOnceAfterAnUpdate) {
     list.Clear();
     list.Clear(); // already empty: no change
     EXPECT_EQ(changed, 2);
+
+    // A line with its object is one change, sorted or not.
+    TComponent obj(nullptr);
+    for (bool sorted : {false, true}) {
+        list.SetSorted(sorted);
+        changing = changed = 0;
+        list.AddObject(sorted ? "m" : "z", &obj);
+        EXPECT_EQ(changing, 1) << sorted;
+        EXPECT_EQ(changed, 1) << sorted;
+        EXPECT_EQ(list.GetObject(list.IndexOf(sorted ? "m" : "z")), &obj) << sorted;
+    }
 }
 
 TEST(ClassesTest, CommaTextQuotesWhereNeeded) {

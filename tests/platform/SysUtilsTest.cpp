@@ -552,6 +552,60 @@ TEST(SysUtilsTest, TryStrToDateTimeReadsIsoText) {
     }
 }
 
+struct ShortDateCase {
+    const char *ShortDateFormat;
+    const char *LongTimeFormat;
+    const char *Text;
+    bool Valid;
+    TDateTime Expected;
+};
+
+// Puts the format settings back however the test ends.
+class TFormatSettingsGuard {
+public:
+    ~TFormatSettingsGuard() { FormatSettings() = FSaved; }
+
+private:
+    TFormatSettings FSaved = FormatSettings();
+};
+
+TEST(SysUtilsTest, TryStrToDateTimeReadsWhatDateTimeToStrWrites) {
+    const TFormatSettingsGuard guard;
+    const TDateTime day = EncodeDate(2024, 3, 5);
+    const TDateTime afternoon = day + EncodeTime(14, 7, 9, 0);
+    const ShortDateCase cases[] = {
+        {"dd/mm/yyyy", "hh:nn:ss", "05/03/2024", true, day},
+        {"dd/mm/yyyy", "hh:nn:ss", "05/03/2024 14:07:09", true, afternoon},
+        {"m/d/yy", "h:nn:ss AM/PM", "3/5/24 2:07:09 PM", true, afternoon},
+        {"m/d/yy", "h:nn:ss AM/PM", "3/5/24 12:00 am", true, day},
+        {"m/d/yy", "h:nn:ss AM/PM", "3/5/99", true, EncodeDate(1999, 3, 5)},
+        {"dd.mm.yyyy", "hh:nn", "05.03.2024 14:07", true, day + EncodeTime(14, 7, 0, 0)},
+        {"d. m. yyyy", "hh:nn", "5. 3. 2024", true, day},
+        {"yyyy-mm-dd", "hh:nn", "2024-03-05", true, day},
+        {"dd/mm/yyyy", "hh:nn:ss", "2024-03-05 14:07:09", true, afternoon}, // ISO always reads
+        {"dd/mm/yyyy", "hh:nn:ss", "31/02/2024", false, 0},
+        {"dd/mm/yyyy", "hh:nn:ss", "05/03", false, 0},
+        {"dd/mm/yyyy", "hh:nn:ss", "05/03/2024 13:00 PM", false, 0},
+        {"dd/mm/yyyy", "hh:nn:ss", "05/03/2024 2:00 XM", false, 0},
+        {"dd mmm yyyy", "hh:nn:ss", "05 03 2024", false, 0}, // month names: no numeric order
+    };
+    for (const ShortDateCase &c : cases) {
+        FormatSettings().ShortDateFormat = c.ShortDateFormat;
+        FormatSettings().LongTimeFormat = c.LongTimeFormat;
+        TDateTime dt = -7;
+        EXPECT_EQ(TryStrToDateTime(c.Text, dt), c.Valid) << c.ShortDateFormat << " " << c.Text;
+        if (!c.Valid) {
+            EXPECT_EQ(dt, -7) << c.Text;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(dt, c.Expected) << c.Text;
+        // The text of a moment reads back as the moment the text shows.
+        const std::string text = DateTimeToStr(afternoon);
+        EXPECT_TRUE(TryStrToDateTime(text, dt)) << text;
+        EXPECT_EQ(DateTimeToStr(dt), text);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files
 

@@ -356,6 +356,9 @@ TEST(VariantConversion, ToNumbersAndDates) {
     EXPECT_EQ(TVariant(7).AsCurrencyScaled(), 70000);
     EXPECT_EQ(TVariant("2024-01-31").AsDateTime(), kp::EncodeDate(2024, 1, 31));
     EXPECT_EQ(TVariant("45000.25").AsDateTime(), 45000.25);
+    // A date that became text converts back to the same date.
+    const double moment = kp::EncodeDate(2024, 3, 5) + kp::EncodeTime(13, 14, 15, 0);
+    EXPECT_DOUBLE_EQ(TVariant(Dt(moment).AsString()).AsDateTime(), moment);
     for (const char *bad : {"nan", "inf", "1,5", "", "$10"})
         EXPECT_THROW((void)TVariant(bad).AsDouble(), kp::EVariantTypeCastError) << bad;
     ExpectRaises<kp::EVariantTypeCastError>([] { (void)Null.AsDouble(); },
