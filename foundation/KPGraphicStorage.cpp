@@ -21,7 +21,7 @@ int MillimetresToPixels(double Millimetres) {
 
 } // namespace
 
-TKPGraphicStorage::TKPGraphicStorage(TComponent *AOwner) : TComponent(AOwner) {}
+TKPGraphicStorage::TKPGraphicStorage(TComponent *AOwner) : TComponent(AOwner), TKPPaperMacros(true) {}
 
 TKPGraphicStorage::~TKPGraphicStorage() {
     FDestroying = true;
@@ -269,24 +269,6 @@ void TKPGraphicStorage::SetFileVersion(int Value) {
 // ---------------------------------------------------------------------------------------------
 // Report macros
 
-std::string TKPGraphicStorage::GetMacro(const std::string &Name) const {
-    return Macros.GetValue(Name);
-}
-
-void TKPGraphicStorage::SetMacro(const std::string &Name, const std::string &Value) {
-    const int index = Macros.IndexOfName(Name);
-    if (Value.empty()) {
-        if (index >= 0)
-            Macros.Delete(index);
-        return;
-    }
-    const std::string line = Name + "=" + Value;
-    if (index >= 0)
-        Macros.Put(index, line);
-    else
-        Macros.Add(line);
-}
-
 int TKPGraphicStorage::GetFirstPageNumber() const {
     return StrToIntDef(GetMacro("FirstPageNumber"), 0);
 }
@@ -298,26 +280,6 @@ int TKPGraphicStorage::GetLastPageNumber() const {
 }
 void TKPGraphicStorage::SetLastPageNumber(int Value) {
     SetMacro("LastPageNumber", IntToStr(Value));
-}
-
-TKPMetaOrientation TKPGraphicStorage::GetOrientation() const {
-    return static_cast<TKPMetaOrientation>(StrToIntDef(GetMacro("Orientation"), 1));
-}
-void TKPGraphicStorage::SetOrientation(TKPMetaOrientation Value) {
-    SetMacro("Orientation", IntToStr(Value));
-}
-
-double TKPGraphicStorage::GetPaperWidth() const {
-    return PaperSizeFromText(GetMacro("PaperWidth"));
-}
-void TKPGraphicStorage::SetPaperWidth(double Value) {
-    SetMacro("PaperWidth", PaperSizeToText(Value));
-}
-double TKPGraphicStorage::GetPaperHeight() const {
-    return PaperSizeFromText(GetMacro("PaperHeight"));
-}
-void TKPGraphicStorage::SetPaperHeight(double Value) {
-    SetMacro("PaperHeight", PaperSizeToText(Value));
 }
 
 std::string TKPGraphicStorage::GetTitle() const {
@@ -341,13 +303,6 @@ int TKPGraphicStorage::GetHeight() const {
 }
 void TKPGraphicStorage::SetHeight(int Value) {
     SetMacro("Height", IntToStr(Value));
-}
-
-double TKPGraphicStorage::GetOrientedPaperWidth() const {
-    return GetOrientation() == 1 ? GetPaperWidth() : GetPaperHeight();
-}
-double TKPGraphicStorage::GetOrientedPaperHeight() const {
-    return GetOrientation() == 1 ? GetPaperHeight() : GetPaperWidth();
 }
 
 int TKPGraphicStorage::OrientedPageSize(bool Horizontal) {

@@ -19,7 +19,7 @@ namespace kp {
 
 struct TKPPageFile;
 
-class TKPGraphicStorage : public TComponent {
+class TKPGraphicStorage : public TComponent, public TKPPaperMacros {
 public:
     // At most this many pages live in memory.
     static constexpr int CacheSize = 5;
@@ -62,28 +62,18 @@ public:
     // Raises "Invalid file version!" outside 1 to 3.
     void SetFileVersion(int Value);
 
-    // Report macros.
-    std::string GetMacro(const std::string &Name) const;
-    // Replaces the line of that name or appends one; an empty value removes the line.
-    void SetMacro(const std::string &Name, const std::string &Value);
+    // Report macros (an empty value removes the line); orientation and paper size are
+    // TKPPaperMacros'.
     int GetFirstPageNumber() const;
     void SetFirstPageNumber(int Value);
     int GetLastPageNumber() const;
     void SetLastPageNumber(int Value);
-    TKPMetaOrientation GetOrientation() const;
-    void SetOrientation(TKPMetaOrientation Value);
-    double GetPaperWidth() const;
-    void SetPaperWidth(double Value);
-    double GetPaperHeight() const;
-    void SetPaperHeight(double Value);
     std::string GetTitle() const;
     void SetTitle(const std::string &Value);
     int GetWidth() const;
     void SetWidth(int Value);
     int GetHeight() const;
     void SetHeight(int Value);
-    double GetOrientedPaperWidth() const;
-    double GetOrientedPaperHeight() const;
     // Pixels of the oriented paper; a paper that is the printer's default or unknown (a version-1
     // file) falls back to the first page's size, so a viewer never divides by 0 or -1.
     int GetOrientedWidth();
@@ -91,8 +81,6 @@ public:
 
     // The temporary file (empty until the first page is written).
     const std::string &GetTempFileName() const { return FTempFileName; }
-
-    TStringList Macros;
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;

@@ -132,7 +132,8 @@ double PaperSizeFromText(const std::string &Text) {
 // Life and storage
 
 TKPGraphicSurface::TKPGraphicSurface()
-    : FBrush(std::make_unique<TBrush>()), FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()) {
+    : TKPPaperMacros(false), FBrush(std::make_unique<TBrush>()), FFont(std::make_unique<TFont>()),
+      FPen(std::make_unique<TPen>()) {
     FBrush->SetColor(clWhite);
     FPen->SetColor(clBlack);
     FFont->SetColor(clBlack);
@@ -290,48 +291,54 @@ void TKPGraphicSurface::LoadFromFile(const std::string &FileName) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Page macros
+// Page and store macros
 
-std::string TKPGraphicSurface::GetMacro(const std::string &Name) const {
+std::string TKPPaperMacros::GetMacro(const std::string &Name) const {
     return Macros.GetValue(Name);
 }
 
-void TKPGraphicSurface::SetMacro(const std::string &Name, const std::string &Value) {
-    const std::string line = Name + "=" + Value;
+void TKPPaperMacros::SetMacro(const std::string &Name, const std::string &Value) {
     const int index = Macros.IndexOfName(Name);
+    if (Value.empty() && FEmptyRemoves) {
+        if (index >= 0)
+            Macros.Delete(index);
+        return;
+    }
+    const std::string line = Name + "=" + Value;
     if (index >= 0)
         Macros.Put(index, line);
     else
         Macros.Add(line);
 }
 
-TKPMetaOrientation TKPGraphicSurface::GetOrientation() const {
+TKPMetaOrientation TKPPaperMacros::GetOrientation() const {
     return static_cast<TKPMetaOrientation>(StrToIntDef(GetMacro("Orientation"), 1));
 }
 
-void TKPGraphicSurface::SetOrientation(TKPMetaOrientation Value) {
+void TKPPaperMacros::SetOrientation(TKPMetaOrientation Value) {
     SetMacro("Orientation", IntToStr(Value));
 }
 
-double TKPGraphicSurface::GetPaperWidth() const {
+double TKPPaperMacros::GetPaperWidth() const {
     return PaperSizeFromText(GetMacro("PaperWidth"));
 }
-void TKPGraphicSurface::SetPaperWidth(double Value) {
+void TKPPaperMacros::SetPaperWidth(double Value) {
     SetMacro("PaperWidth", PaperSizeToText(Value));
 }
-double TKPGraphicSurface::GetPaperHeight() const {
+double TKPPaperMacros::GetPaperHeight() const {
     return PaperSizeFromText(GetMacro("PaperHeight"));
 }
-void TKPGraphicSurface::SetPaperHeight(double Value) {
+void TKPPaperMacros::SetPaperHeight(double Value) {
     SetMacro("PaperHeight", PaperSizeToText(Value));
 }
 
-double TKPGraphicSurface::GetOrientedPaperWidth() const {
+double TKPPaperMacros::GetOrientedPaperWidth() const {
     return GetOrientation() == 1 ? GetPaperWidth() : GetPaperHeight();
 }
-double TKPGraphicSurface::GetOrientedPaperHeight() const {
+double TKPPaperMacros::GetOrientedPaperHeight() const {
     return GetOrientation() == 1 ? GetPaperHeight() : GetPaperWidth();
 }
+
 int TKPGraphicSurface::GetOrientedWidth() const {
     return GetOrientation() == 1 ? Width : Height;
 }

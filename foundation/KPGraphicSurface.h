@@ -28,7 +28,34 @@ double PtStrToFloat(const std::string &Text, double Default);
 std::string PaperSizeToText(double Millimetres);
 double PaperSizeFromText(const std::string &Text);
 
-class TKPGraphicSurface : public TKPCustomGraphicSurface {
+// The settings that pages and stores both keep as lines of the form Name=Value: names compare
+// without regard to case, and the orientation and paper size have typed getters and setters.
+class TKPPaperMacros {
+public:
+    std::string GetMacro(const std::string &Name) const;
+    // Replaces the line of that name or appends one; where empty values remove, an empty value
+    // removes the line.
+    void SetMacro(const std::string &Name, const std::string &Value);
+    TKPMetaOrientation GetOrientation() const;
+    void SetOrientation(TKPMetaOrientation Value);
+    double GetPaperWidth() const;
+    void SetPaperWidth(double Value);
+    double GetPaperHeight() const;
+    void SetPaperHeight(double Value);
+    double GetOrientedPaperWidth() const;
+    double GetOrientedPaperHeight() const;
+
+    TStringList Macros;
+
+protected:
+    explicit TKPPaperMacros(bool EmptyRemoves) : FEmptyRemoves(EmptyRemoves) {}
+    ~TKPPaperMacros() = default;
+
+private:
+    bool FEmptyRemoves;
+};
+
+class TKPGraphicSurface : public TKPCustomGraphicSurface, public TKPPaperMacros {
 public:
     TKPGraphicSurface();
     ~TKPGraphicSurface() override;
@@ -58,18 +85,7 @@ public:
     TPen *GetPen() const { return FPen.get(); }
     void SetPen(TPen *Value) { FPen->Assign(Value); }
 
-    // Page macros.
-    std::string GetMacro(const std::string &Name) const;
-    // Replaces the line of that name or appends one.
-    void SetMacro(const std::string &Name, const std::string &Value);
-    TKPMetaOrientation GetOrientation() const;
-    void SetOrientation(TKPMetaOrientation Value);
-    double GetPaperWidth() const;
-    void SetPaperWidth(double Value);
-    double GetPaperHeight() const;
-    void SetPaperHeight(double Value);
-    double GetOrientedPaperWidth() const;
-    double GetOrientedPaperHeight() const;
+    // Page size as the page's orientation turns it (the page macros are TKPPaperMacros').
     int GetOrientedWidth() const;
     int GetOrientedHeight() const;
 
@@ -143,7 +159,6 @@ public:
     TRect ClipRect;
     // The control now printing onto the page; set by the report engine, never stored.
     TComponent *CurrentControl = nullptr;
-    TStringList Macros;
 
 private:
     void BeginDrawing();

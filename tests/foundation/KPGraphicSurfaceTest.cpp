@@ -658,6 +658,10 @@ TEST(KPGraphicSurfaceTest, PaperMacros) {
     EXPECT_EQ(page.GetOrientedWidth(), 20);
     page.SetMacro("Orientation", "x");
     EXPECT_EQ(page.GetOrientation(), 1);
+    // Only the store's empty values remove a line; a page keeps it.
+    page.SetMacro("Note", "");
+    ASSERT_EQ(page.Macros.Count(), 4);
+    EXPECT_EQ(page.Macros.Get(3), "Note=");
 }
 
 TEST(KPGraphicSurfaceTest, FloatTextWithoutLocale) {
