@@ -529,7 +529,10 @@ void TKPGraphicSurface::EnterClipRect(const TRect &R) {
 }
 
 TRect TKPGraphicSurface::LeaveClipRect() {
-    PopClipRect(ClipRect);
+    // A reset without its set (legacy files keep them) keeps the current rectangle, as it did
+    // when the page was read.
+    if (!ClipStack.empty())
+        PopClipRect(ClipRect);
     return ClipRect;
 }
 

@@ -165,8 +165,45 @@ std::span<const int> CosmeticDashes(TPenStyle style) {
     }
 }
 
-// The pixels of a one-pixel line from a towards b, b itself left out.
-void LinePixels(QPoint a, QPoint b, QPolygon &out) {
+// Cuts the segment a..b to box (Liang-Barsky); false when no part of it is inside.
+bool ClipSegment(QPointF &a, QPointF &b, const QRectF &box) {
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0;
+    double t1 = 1;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    const QPointF from = a;
+    a = from + t0 * QPointF(dx, dy);
+    b = from + t1 * QPointF(dx, dy);
+    return true;
+}
+
+// The pixels of a one-pixel line from a towards b, b itself left out, as far as they fall inside
+// bounds: a page's coordinates come from files, and walking a line of 2^31 pixels to plot the few
+// on the device would hang. A cut line starts its dash pattern where it enters.
+void LinePixels(QPoint a, QPoint b, const QRect &bounds, QPolygon &out) {
+    QPointF from = a;
+    QPointF to = b;
+    // A margin keeps the cut ends off the device, so the pixels inside are the uncut line's.
+    if (!ClipSegment(from, to, QRectF(bounds).adjusted(-2, -2, 2, 2)))
+        return;
+    a = from.toPoint();
+    b = to.toPoint();
     const int dx = std::abs(b.x() - a.x());
     const int dy = std::abs(b.y() - a.y());
     const int sx = a.x() < b.x() ? 1 : -1;
@@ -201,7 +238,8 @@ struct Stroke {
     void Cosmetic(QPainter &p, std::span<const QPoint> vertices) const {
         QPolygon pixels;
         for (size_t i = 1; i < vertices.size(); ++i)
-            LinePixels(vertices[i - 1], vertices[i], pixels);
+            LinePixels(vertices[i - 1], vertices[i], QRect(0, 0, p.device()->width(), p.device()->height()),
+                       pixels);
         if (pixels.isEmpty())
             return;
         QColor color = ToQColor(Pen.GetColor());

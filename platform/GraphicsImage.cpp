@@ -71,7 +71,10 @@ bool PixelsPresent(const std::string &bytes) {
     if (compression != 0 && compression != 3)
         return true; // run-length data: the decoder checks it
     const int64_t rowBytes = (width * bitCount + 31) / 32 * 4;
-    return offset + rowBytes * (height < 0 ? -height : height) <= static_cast<int64_t>(bytes.size());
+    const int64_t rows = height < 0 ? -height : height;
+    // Divided, not multiplied: the header's sizes may be as large as a damaged file makes them.
+    const int64_t available = static_cast<int64_t>(bytes.size()) - offset;
+    return rowBytes == 0 || rows <= available / rowBytes;
 }
 
 QImage NewWhiteImage(int width, int height) {

@@ -327,6 +327,9 @@ TEST(KPPageFileTest, LegacyResetWithoutSetKeepsTheCurrentClip) {
     EXPECT_EQ(page->GetObjects(0)->BoundsRect, MetaRect(0, 0, 100, 80));
     EXPECT_EQ(page->GetObjects(2)->BoundsRect, MetaRect(5, 5, 9, 9));
     EXPECT_EQ(page->GetObjects(3)->BoundsRect, MetaRect(0, 0, 100, 80));
+    // Painting keeps the clip at such a reset too, instead of raising for the empty clip stack.
+    TBitmap bitmap(20, 20);
+    EXPECT_NO_THROW(page->PaintTo(*bitmap.GetCanvas(), Rect(0, 0, 20, 20)));
 }
 
 TEST(KPPageFileTest, CorruptHeaderNamesTheBytesAndKeepsTheVersion) {

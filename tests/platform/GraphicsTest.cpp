@@ -226,6 +226,22 @@ TEST(GraphicsCanvas, LineToLeavesOutItsEndPixelInEveryDirection) {
     EXPECT_EQ(c.GetPixel(0, 19), clBlack);
 }
 
+TEST(GraphicsCanvas, LinesFarBeyondTheCanvasDrawOnlyTheirVisiblePixels) {
+    // Page coordinates come from files: walking these lines pixel by pixel would not end.
+    auto bmp = WhiteBitmap(12, 12);
+    TCanvas &c = *bmp->GetCanvas();
+    c.MoveTo(-2000000000, 1);
+    c.LineTo(2000000000, 1);
+    EXPECT_EQ(Row(c, 1, 0, 12), "############");
+    c.MoveTo(4, -2000000000);
+    c.LineTo(4, 6);
+    EXPECT_EQ(Column(c, 4, 0, 8), "######..");
+    c.MoveTo(2147483647, 2147483647);
+    c.LineTo(-2147483647 - 1, -2147483647 - 1);
+    EXPECT_EQ(c.GetPixel(9, 9), clBlack);
+    EXPECT_EQ(CountInk(c, {0, 0, 12, 12}, clWhite), 12 + 5 + 10); // the diagonal crosses both lines
+}
+
 TEST(GraphicsCanvas, WidePenLineIsCentredOnThePixels) {
     auto bmp = WhiteBitmap(20, 11);
     TCanvas &c = *bmp->GetCanvas();
@@ -671,7 +687,10 @@ TEST(GraphicsBitmap, DamagedStreamsRaiseInvalidGraphic) {
     badDims[19] = '\xFF';
     badDims[20] = '\xFF';
     badDims[21] = '\x7F';
-    const std::string cases[] = {"", "BM", "XX" + data.substr(2), data.substr(0, 60), badDims};
+    // Width and height whose row bytes times rows pass 2^63.
+    std::string hugeRows = badDims;
+    hugeRows.replace(22, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    const std::string cases[] = {"", "BM", "XX" + data.substr(2), data.substr(0, 60), badDims, hugeRows};
     for (const std::string &c : cases) {
         TStringStream in(c);
         TBitmap bmp;

@@ -1,0 +1,39 @@
+// A page with every kind of object, the seed of the page harnesses.
+#pragma once
+
+#include "foundation/KPGraphicSurface.h"
+#include "platform/Graphics.h"
+
+#include <string>
+
+namespace kp::fuzz {
+
+inline TKPGraphicSurface *SeedPage(const std::string &Title) {
+    auto *page = new TKPGraphicSurface;
+    page->Width = 200;
+    page->Height = 280;
+    page->SetOrientation(1);
+    page->SetPaperWidth(210);
+    page->SetPaperHeight(297);
+    page->Macros.Add("Page=1");
+    page->GetFont()->SetName("Arial");
+    page->TextOut(10, 10, Title + " {LastPageNumber}");
+    page->TextRectEx(Rect(10, 30, 100, 50), 10, 30, "Clipped", 3, 1, tfTextRect);
+    page->GetPen()->SetWidth(2);
+    page->MoveTo(10, 60);
+    page->LineTo(150, 60);
+    page->Rectangle(10, 70, 50, 90);
+    page->Ellipse(60, 70, 100, 90);
+    page->FillRect(Rect(110, 70, 130, 90));
+    page->SetPixels(5, 5, clGreen);
+    page->Polygon({Point(10, 100), Point(30, 120), Point(10, 120)}, 2);
+    page->Polyline({Point(40, 100), Point(60, 120), Point(80, 100)}, 2);
+    page->SetClipRect(Rect(0, 130, 100, 200));
+    TBitmap bitmap(3, 2);
+    bitmap.GetCanvas()->SetPixel(1, 1, clBlue);
+    page->StretchDraw(Rect(0, 130, 30, 150), &bitmap);
+    page->ResetClipRect();
+    return page;
+}
+
+} // namespace kp::fuzz
