@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace kp {
@@ -80,13 +81,15 @@ bool Overlaps(const TKPMetaRect &A, const TRect &B) {
 }
 
 TKPMetaRect LineBounds(TPoint A, TPoint B) {
-    return MetaRect(std::min(A.X, B.X) - 1, std::min(A.Y, B.Y) - 1, std::max(A.X, B.X) + 1,
-                    std::max(A.Y, B.Y) + 1);
+    TRect box = Rect(std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y));
+    InflateRect(box, 1, 1);
+    return ToMetaRect(box);
 }
 
 // Points[0..LastIndex], never beyond the points given.
 TKPMetaPointArray ToMetaPoints(const std::vector<TPoint> &Points, int LastIndex) {
-    const auto count = static_cast<size_t>(std::clamp(LastIndex + 1, 0, static_cast<int>(Points.size())));
+    const auto count =
+        static_cast<size_t>(std::clamp<int64_t>(int64_t(LastIndex) + 1, 0, int64_t(Points.size())));
     return ToMetaPointArray(std::span<const TPoint>(Points.data(), count));
 }
 
@@ -95,8 +98,8 @@ TKPMetaPointArray ToMetaPoints(const std::vector<TPoint> &Points, int LastIndex)
 bool PlaceAndCut(int SourceWidth, int SourceHeight, TRect &R, bool Center, TPoint &Placed) {
     Placed = R.TopLeft();
     if (Center) {
-        Placed.X += (R.Width() - SourceWidth) / 2;
-        Placed.Y += (R.Height() - SourceHeight) / 2;
+        Placed.X = ClampToInt(Placed.X + std::trunc((double(R.Right) - R.Left - SourceWidth) / 2));
+        Placed.Y = ClampToInt(Placed.Y + std::trunc((double(R.Bottom) - R.Top - SourceHeight) / 2));
     }
     const TRect placed = Bounds(Placed.X, Placed.Y, SourceWidth, SourceHeight);
     TRect cut;
@@ -411,7 +414,7 @@ void TKPGraphicSurface::Polyline(const std::vector<TPoint> &Points, int LastInde
 
 void TKPGraphicSurface::SetPixels(int X, int Y, TColor Color) {
     auto *pixel = NewObject<TKPPixelObject>();
-    pixel->BoundsRect = MetaRect(X, Y, X + 1, Y + 1);
+    pixel->BoundsRect = ToMetaRect(Bounds(X, Y, 1, 1));
     pixel->Color = ToMetaColor(Color);
 }
 
@@ -438,7 +441,7 @@ void TKPGraphicSurface::TextOut(int X, int Y, const std::string &Text) {
 }
 
 void TKPGraphicSurface::TextOutEx(int X, int Y, const std::string &Text, TKPMetaTextFlags TextFlags) {
-    const TRect bounds = Rect(X, Y, X + TextWidth(Text), Y + TextHeight(Text));
+    const TRect bounds = Bounds(X, Y, TextWidth(Text), TextHeight(Text));
     RecordText(bounds, X, Y, Text, 1, 1, TextFlags);
 }
 
@@ -454,19 +457,19 @@ void TKPGraphicSurface::TextRectEx(const TRect &R, int X, int Y, const std::stri
 
 void TKPGraphicSurface::Write(const std::string &Text) {
     TextOut(PenPos.X, PenPos.Y, Text);
-    PenPos.X += TextWidth(Text);
+    PenPos.X = ClampToInt(double(PenPos.X) + TextWidth(Text));
 }
 
 void TKPGraphicSurface::WriteLn(const std::string &Text) {
     TextOut(PenPos.X, PenPos.Y, Text);
     PenPos.X = Margins.Left;
-    PenPos.Y += TextHeight(Text);
+    PenPos.Y = ClampToInt(double(PenPos.Y) + TextHeight(Text));
 }
 
 void TKPGraphicSurface::Draw(int X, int Y, const TGraphic *Graphic, bool SnapWidth) {
     const int w = Graphic ? Graphic->GetWidth() : 0;
     const int h = Graphic ? Graphic->GetHeight() : 0;
-    StretchDraw(Rect(X, Y, X + w, Y + h), Graphic, SnapWidth);
+    StretchDraw(Bounds(X, Y, w, h), Graphic, SnapWidth);
 }
 
 void TKPGraphicSurface::StretchDraw(const TRect &R, const TGraphic *Graphic, bool SnapWidth) {
@@ -554,8 +557,8 @@ void TKPGraphicSurface::CopyRect(const TRect &Dest, const TKPGraphicSurface *Sur
         return;
     const double scaleX = static_cast<double>(Dest.Width()) / Source.Width();
     const double scaleY = static_cast<double>(Dest.Height()) / Source.Height();
-    const int dx = Dest.Left - Round(Source.Left * scaleX);
-    const int dy = Dest.Top - Round(Source.Top * scaleY);
+    const int dx = ClampToInt(Dest.Left - std::nearbyint(Source.Left * scaleX));
+    const int dy = ClampToInt(Dest.Top - std::nearbyint(Source.Top * scaleY));
     SetClipRect(Dest);
     try {
         // A snapshot: copying a page into itself must not visit its own clones.
@@ -663,7 +666,8 @@ std::unique_ptr<TBitmap> ClipGraphic(const TGraphic *Graphic, TRect &R, bool Cen
     }
     auto bitmap = std::make_unique<TBitmap>(R.Width(), R.Height());
     bitmap->SetPixelFormat(TPixelFormat::pf32bit);
-    bitmap->GetCanvas()->Draw(placed.X - R.Left, placed.Y - R.Top, Graphic);
+    bitmap->GetCanvas()->Draw(ClampToInt(double(placed.X) - R.Left), ClampToInt(double(placed.Y) - R.Top),
+                              Graphic);
     return bitmap;
 }
 
@@ -674,7 +678,7 @@ std::unique_ptr<TKPGraphicSurface> ClipSurface(const TKPGraphicSurface *Surface,
     auto page = std::make_unique<TKPGraphicSurface>();
     page->Width = R.Width();
     page->Height = R.Height();
-    page->Draw(placed.X - R.Left, placed.Y - R.Top, Surface);
+    page->Draw(ClampToInt(double(placed.X) - R.Left), ClampToInt(double(placed.Y) - R.Top), Surface);
     return page;
 }
 

@@ -337,25 +337,28 @@ void CanvasGetClipRect(TCanvas &Canvas, TRect &Rect) {
 
 void CanvasTextRectEx(TCanvas &Canvas, const TRect &Rect, int X, int Y, std::string Text,
                       TKPMetaTextAlignment Alignment, TKPMetaTextLayout Layout, TKPMetaTextFlags TextFlags) {
-    const int half = Canvas.TextWidth(" ") / 2;
-    const int w = Canvas.TextWidth(Text + " ");
-    const int h = Canvas.TextHeight(Text + " ");
-    int px = X + half;
+    // Edge sums in 64 bits, clamped: a page may hold any int edges. Halves truncate toward zero.
+    const int64_t half = Canvas.TextWidth(" ") / 2;
+    const int64_t w = Canvas.TextWidth(Text + " ");
+    const int64_t h = Canvas.TextHeight(Text + " ");
+    int64_t px = X + half;
     if (Alignment == 2)
         px = Rect.Right - w + half;
     else if (Alignment == 3)
-        px = (Rect.Left + Rect.Right - w) / 2 + half;
-    int py = Y;
+        px = (int64_t(Rect.Left) + Rect.Right - w) / 2 + half;
+    int64_t py = Y;
     if (Layout == 2)
         py = Rect.Bottom - h;
     else if (Layout == 3)
-        py = (Rect.Top + Rect.Bottom - h) / 2;
+        py = (int64_t(Rect.Top) + Rect.Bottom - h) / 2;
+    const int x = ClampToInt(double(px));
+    const int y = ClampToInt(double(py));
     if (Alignment == 4)
-        JustifyText(Canvas, Text, Rect.Right - px);
+        JustifyText(Canvas, Text, ClampToInt(double(Rect.Right) - x));
     if (TextFlags & tfUnclipped)
-        Canvas.TextOut(px, py, Text);
+        Canvas.TextOut(x, y, Text);
     else
-        Canvas.TextRect(Rect, px, py, Text);
+        Canvas.TextRect(Rect, x, y, Text);
 }
 
 void CanvasLineToEx(TCanvas &Canvas, int X, int Y) {
@@ -430,7 +433,8 @@ void CanvasSetRectData(TCanvas &Canvas, const TRect &Rect, const std::string &Da
     // A picture without width cannot be snapped to whole widths; it is stretched as it is.
     const int graphicWidth = graphic->GetWidth();
     if (SnapWidth && graphicWidth > 0)
-        target.Right = target.Left + (target.Width() / graphicWidth) * graphicWidth + 1;
+        target.Right =
+            ClampToInt(double(target.Left) + (target.Width() / graphicWidth) * int64_t(graphicWidth) + 1);
     Canvas.StretchDraw(target, graphic.get());
 }
 

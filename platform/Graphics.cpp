@@ -42,18 +42,22 @@ bool UnionRect(TRect &dest, const TRect &a, const TRect &b) {
     return true;
 }
 
+namespace {
+
+int AddClamped(int value, double delta) {
+    return ClampToInt(value + delta);
+}
+
+} // namespace
+
 void OffsetRect(TRect &r, int dx, int dy) {
-    r.Left += dx;
-    r.Right += dx;
-    r.Top += dy;
-    r.Bottom += dy;
+    r = {AddClamped(r.Left, dx), AddClamped(r.Top, dy), AddClamped(r.Right, dx), AddClamped(r.Bottom, dy)};
 }
 
 void InflateRect(TRect &r, int dx, int dy) {
-    r.Left -= dx;
-    r.Right += dx;
-    r.Top -= dy;
-    r.Bottom += dy;
+    const double x = dx;
+    const double y = dy;
+    r = {AddClamped(r.Left, -x), AddClamped(r.Top, -y), AddClamped(r.Right, x), AddClamped(r.Bottom, y)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -337,11 +341,12 @@ int EffectivePixelsPerInch(int ppi) {
 } // namespace
 
 int TFont::GetSize() const {
-    return -Round(static_cast<double>(FHeight) * 72.0 / EffectivePixelsPerInch(FPixelsPerInch));
+    // Negated as a double: Round clamps, and the negation of a clamped INT_MIN would overflow.
+    return Round(-static_cast<double>(FHeight) * 72.0 / EffectivePixelsPerInch(FPixelsPerInch));
 }
 
 void TFont::SetSize(int value) {
-    SetHeight(-Round(static_cast<double>(value) * EffectivePixelsPerInch(FPixelsPerInch) / 72.0));
+    SetHeight(Round(-static_cast<double>(value) * EffectivePixelsPerInch(FPixelsPerInch) / 72.0));
 }
 
 void TFont::SetName(const std::string &value) {
@@ -406,7 +411,7 @@ namespace {
 // own proportion of cell to em.
 int EmPixels(const QFont &base, int height) {
     if (height < 0)
-        return -height;
+        return ClampToInt(-static_cast<double>(height));
     if (height == 0)
         return 13;
     QFont probe(base);

@@ -39,14 +39,15 @@ struct TSize {
     constexpr bool operator==(const TSize &) const = default;
 };
 
-// Right and Bottom are exclusive wherever a rectangle is drawn or filled.
+// Right and Bottom are exclusive wherever a rectangle is drawn or filled. Any int edges are valid:
+// Width and Height are taken in 64 bits and clamped to int, so extreme edges cannot overflow.
 struct TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
+    int Width() const { return ClampToInt(double(Right) - Left); }
+    int Height() const { return ClampToInt(double(Bottom) - Top); }
     constexpr TPoint TopLeft() const { return {Left, Top}; }
     constexpr TPoint BottomRight() const { return {Right, Bottom}; }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
@@ -64,13 +65,15 @@ constexpr TPoint Point(int x, int y) {
 constexpr TRect Rect(int left, int top, int right, int bottom) {
     return {left, top, right, bottom};
 }
-constexpr TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
+// The far edges are clamped to int rather than wrapping.
+inline TRect Bounds(int left, int top, int width, int height) {
+    return {left, top, ClampToInt(double(left) + width), ClampToInt(double(top) + height)};
 }
 // The overlap of two rectangles; false (and an all-zero rectangle) when they do not overlap.
 bool IntersectRect(TRect &dest, const TRect &a, const TRect &b);
 // The smallest rectangle holding both (an empty one counts as absent).
 bool UnionRect(TRect &dest, const TRect &a, const TRect &b);
+// Both clamp the moved edges to int.
 void OffsetRect(TRect &r, int dx, int dy);
 void InflateRect(TRect &r, int dx, int dy);
 

@@ -60,6 +60,11 @@ private:
     bool FSaved = false;
 };
 
+// The rectangle's extent as a double: exact for any int edges, where Width() would clamp.
+QRectF ToQRectF(const TRect &r) {
+    return QRectF(r.Left, r.Top, double(r.Right) - r.Left, double(r.Bottom) - r.Top);
+}
+
 TRect Normalized(const TRect &r) {
     return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
             std::max(r.Top, r.Bottom)};
@@ -447,9 +452,9 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     const double w = FPen->GetWidth();
     stroke.WideOutline(*p, [&] {
         if (FPen->GetStyle() == TPenStyle::psInsideFrame)
-            p->drawRect(QRectF(r.Left + w / 2, r.Top + w / 2, r.Width() - w, r.Height() - w));
+            p->drawRect(ToQRectF(r).adjusted(w / 2, w / 2, -w / 2, -w / 2));
         else
-            p->drawRect(QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1));
+            p->drawRect(ToQRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
     });
 }
 
@@ -460,8 +465,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     Painting p(*FImpl, FHasClip, FClip);
     if (!p)
         return;
-    BrushFill(*p, *FBrush, FPen->GetMode(),
-              [&] { p->drawEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height())); });
+    BrushFill(*p, *FBrush, FPen->GetMode(), [&] { p->drawEllipse(ToQRectF(r)); });
     const Stroke stroke{*FPen, *FBrush};
     if (!stroke.Visible())
         return;
@@ -476,7 +480,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
         inset = FPen->GetWidth() / 2.0;
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
-    p->drawEllipse(QRectF(r.Left + inset, r.Top + inset, r.Width() - 2 * inset, r.Height() - 2 * inset));
+    p->drawEllipse(ToQRectF(r).adjusted(inset, inset, -inset, -inset));
 }
 
 void TCanvas::FillRect(const TRect &r) {
@@ -495,13 +499,14 @@ void TCanvas::FrameRect(const TRect &r) {
     if (!p)
         return;
     const QColor color = ToQColor(FBrush->GetColor());
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), color);
+    // The rectangle is not empty, so one step inwards from any edge stays in range.
+    p->fillRect(ToQRect({r.Left, r.Top, r.Right, r.Top + 1}), color);
     if (r.Height() > 1)
-        p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), color);
+        p->fillRect(ToQRect({r.Left, r.Bottom - 1, r.Right, r.Bottom}), color);
     if (r.Height() > 2) {
-        p->fillRect(QRect(r.Left, r.Top + 1, 1, r.Height() - 2), color);
+        p->fillRect(ToQRect({r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}), color);
         if (r.Width() > 1)
-            p->fillRect(QRect(r.Right - 1, r.Top + 1, 1, r.Height() - 2), color);
+            p->fillRect(ToQRect({r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1}), color);
     }
 }
 
@@ -518,10 +523,11 @@ void DrawTextAt(QPainter &p, const TFont &font, const TBrush &brush, const QFont
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // As on the framework's canvas, only a solid brush makes the text opaque.
     if (brush.GetStyle() == TBrushStyle::bsSolid)
-        p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), ToQColor(brush.GetColor()));
+        p.fillRect(ToQRect(Bounds(x, y, fm.horizontalAdvance(text), fm.height())),
+                   ToQColor(brush.GetColor()));
     p.setFont(ToQFont(font));
     p.setPen(ToQColor(font.GetColor()));
-    p.drawText(QPoint(x, y + fm.ascent()), text);
+    p.drawText(QPointF(x, double(y) + fm.ascent()), text);
 }
 
 } // namespace
@@ -532,7 +538,7 @@ void TCanvas::TextOut(int x, int y, const std::string &text) {
         return;
     const QFontMetrics fm = MetricsFor(*FFont, *FImpl);
     DrawTextAt(*p, *FFont, *FBrush, fm, x, y, QString::fromStdString(text));
-    FPenPos = {x + fm.horizontalAdvance(QString::fromStdString(text)), y};
+    FPenPos = {ClampToInt(double(x) + fm.horizontalAdvance(QString::fromStdString(text))), y};
 }
 
 void TCanvas::TextRect(const TRect &r, int x, int y, const std::string &text) {

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
+
 namespace kp {
 
 // A system colour is resolved first; clNone and clDefault give their low three bytes.
@@ -19,11 +21,22 @@ TColor FromQRgb(QRgb rgb);
 // The Qt font for a framework font, built once per change of the font. Height in device pixels.
 const QFont &ToQFont(const TFont &font);
 
+// Qt keeps a rectangle's width in an int and its raster engine wants far smaller coordinates, so
+// edges are held within this bound: every width fits, and no device comes near it.
+inline constexpr int QtCoordLimit = 1 << 24;
+
+inline int ToQtCoord(int value) {
+    return std::clamp(value, -QtCoordLimit, QtCoordLimit);
+}
+
+// By the corners (Right and Bottom exclusive), each edge held within the bound; an empty rectangle
+// stays empty.
 inline QRect ToQRect(const TRect &r) {
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
+    return QRect(QPoint(ToQtCoord(r.Left), ToQtCoord(r.Top)),
+                 QPoint(ToQtCoord(r.Right) - 1, ToQtCoord(r.Bottom) - 1));
 }
 inline TRect FromQRect(const QRect &r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return {r.left(), r.top(), ClampToInt(r.right() + 1.0), ClampToInt(r.bottom() + 1.0)};
 }
 
 // The bitmap's pixels with the transparent colour turned fully transparent (a copy), or the

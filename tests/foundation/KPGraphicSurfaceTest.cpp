@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace kp {
 namespace {
@@ -474,6 +475,62 @@ TEST(KPGraphicSurfaceTest, PaintToOfAnEmptySizePagePaintsAtScaleOne) {
     page.PaintTo(*bitmap.GetCanvas(), Rect(20, 20, 40, 40));
     EXPECT_EQ(PixelAt(bitmap, 22, 22), clBlue);
     EXPECT_EQ(PixelAt(bitmap, 26, 26), clWhite);
+}
+
+// A page may hold any int coordinates and any font height. Recorded through the page's own calls,
+// saved and loaded, such a page paints at any scale; everything is red, so the whole-range fill
+// must cover the bitmap and nothing else may leave a gap or a stray colour.
+TEST(KPGraphicSurfaceTest, PageWithExtremeCoordinatesAndFontHeightsSavesLoadsAndPaints) {
+    constexpr int IntMin = std::numeric_limits<int>::min();
+    constexpr int IntMax = std::numeric_limits<int>::max();
+    const TRect all = Rect(IntMin, IntMin, IntMax, IntMax);
+    TKPGraphicSurface page;
+    page.Width = 40;
+    page.Height = 40;
+    page.GetBrush()->SetColor(clRed);
+    page.GetPen()->SetColor(clRed);
+    page.GetFont()->SetColor(clRed);
+    page.FillRect(all);
+    page.Rectangle(all);
+    page.Ellipse(IntMax - 2, IntMin, IntMax, IntMin + 2);
+    page.SetPixels(IntMax, IntMin, clRed);
+    page.Polygon({Point(IntMin, IntMin), Point(IntMax, IntMin), Point(IntMin, IntMax)}, 2);
+    page.Polyline({Point(IntMax, IntMax), Point(IntMin, 0), Point(IntMax, IntMin)}, 2);
+    page.GetPen()->SetWidth(3);
+    page.GetPen()->SetStyle(TPenStyle::psDash);
+    page.MoveTo(IntMin, IntMin);
+    page.LineTo(IntMax, IntMax);
+    for (const int height : {IntMin, IntMax, -12}) {
+        page.GetFont()->SetHeight(height);
+        page.TextOut(IntMax - 1, IntMin, "Wide text");
+        page.TextRectEx(all, IntMin, IntMax, "Centred", 3, 3, tfTextRect);
+        page.TextRectEx(all, IntMin, IntMax, "Justified text", 4, 2, tfTextOut);
+    }
+    page.GetFont()->SetSize(IntMin);
+    page.TextOut(0, 0, "Size");
+    TBitmap picture(4, 4);
+    page.Draw(IntMax - 1, IntMax - 1, &picture, true);
+    page.StretchDraw(Rect(IntMax, IntMin, IntMin, IntMax), static_cast<const TGraphic *>(nullptr));
+    // Edges past the largest int are kept at it.
+    EXPECT_EQ(page.GetObjects(3)->BoundsRect, MetaRect(IntMax, IntMin, IntMax, IntMin + 1));
+
+    const std::string saved = test::SaveToBytes(page);
+    TStringStream input(saved);
+    TKPGraphicSurface loaded;
+    loaded.LoadFromStream(input);
+    ASSERT_EQ(loaded.GetObjectCount(), page.GetObjectCount());
+    EXPECT_EQ(test::SaveToBytes(loaded), saved);
+
+    for (const TRect &target : {Rect(0, 0, 40, 40), Rect(-40, -40, 80, 80), Rect(0, 0, 4, 4)}) {
+        TBitmap bitmap(40, 40);
+        loaded.PaintTo(*bitmap.GetCanvas(), target);
+        int stray = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                stray += PixelAt(bitmap, x, y) != clRed && target.Contains(Point(x, y));
+        EXPECT_EQ(stray, 0) << target.Left << " " << target.Right;
+        EXPECT_TRUE(loaded.ClipStack.empty());
+    }
 }
 
 TEST(KPGraphicSurfaceTest, RecordedClipLimitsPainting) {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace kp {
@@ -451,6 +454,81 @@ TEST_F(CanvasTest, JustifyIntoAHugeRectangleEnds) {
     auto bitmap = WhiteBitmap(200, 40);
     SetTextFont(*bitmap->GetCanvas());
     CanvasTextRectEx(*bitmap->GetCanvas(), Rect(0, 0, 2000000000, 40), 0, 0, "a b", 4, 1, 5);
+    EXPECT_TRUE(HasInk(*bitmap));
+}
+
+// A page may hold any int edges: the placement sums are taken in 64 bits and clamped, so text in a
+// rectangle spanning the whole int range is centred on the origin and text pushed past either end
+// stays off the canvas.
+struct ExtremePlacementCase {
+    const char *Name;
+    TRect Rect;
+    int X;
+    int Y;
+    TKPMetaTextAlignment Alignment;
+    TKPMetaTextLayout Layout;
+    TKPMetaTextFlags Flags;
+    bool Visible;
+};
+
+constexpr int IntMin = std::numeric_limits<int>::min();
+constexpr int IntMax = std::numeric_limits<int>::max();
+
+class ExtremeTextPlacementTest : public CanvasTest,
+                                 public ::testing::WithParamInterface<ExtremePlacementCase> {};
+
+TEST_P(ExtremeTextPlacementTest, IsClampedAndDrawnLikeThePlatformText) {
+    const ExtremePlacementCase &c = GetParam();
+    const std::string text = "Ag";
+    auto actual = WhiteBitmap(60, 40);
+    auto expected = WhiteBitmap(60, 40);
+    SetTextFont(*actual->GetCanvas());
+    SetTextFont(*expected->GetCanvas());
+    TCanvas &canvas = *expected->GetCanvas();
+    const int64_t half = canvas.TextWidth(" ") / 2;
+    const int64_t w = canvas.TextWidth(text + " ");
+    const int64_t h = canvas.TextHeight(text + " ");
+    int64_t px = c.X + half;
+    if (c.Alignment == 2)
+        px = c.Rect.Right - w + half;
+    if (c.Alignment == 3)
+        px = (int64_t(c.Rect.Left) + c.Rect.Right - w) / 2 + half;
+    int64_t py = c.Y;
+    if (c.Layout == 2)
+        py = c.Rect.Bottom - h;
+    if (c.Layout == 3)
+        py = (int64_t(c.Rect.Top) + c.Rect.Bottom - h) / 2;
+    const auto clamp = [](int64_t v) { return int(std::clamp<int64_t>(v, IntMin, IntMax)); };
+    if (c.Flags & tfUnclipped)
+        canvas.TextOut(clamp(px), clamp(py), text);
+    else
+        canvas.TextRect(c.Rect, clamp(px), clamp(py), text);
+
+    CanvasTextRectEx(*actual->GetCanvas(), c.Rect, c.X, c.Y, text, c.Alignment, c.Layout, c.Flags);
+    EXPECT_EQ(HasInk(*actual), c.Visible);
+    ExpectSameImage(*actual, *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtremeTextPlacementTest,
+    ::testing::Values(
+        ExtremePlacementCase{"CentredInTheWholeRange", Rect(IntMin, IntMin, IntMax, IntMax), 0, 0, 3, 3, 5,
+                             true},
+        ExtremePlacementCase{"CentredAndClippedToTheWholeRange", Rect(IntMin, IntMin, IntMax, IntMax), 0, 0,
+                             3, 3, 4, true},
+        ExtremePlacementCase{"RightOfALeftmostRectangle", Rect(IntMin, 0, IntMin + 3, 40), 0, 0, 2, 1, 5,
+                             false},
+        ExtremePlacementCase{"BelowAnUppermostRectangle", Rect(0, IntMin, 60, IntMin), 0, 0, 1, 2, 5, false},
+        ExtremePlacementCase{"OriginAtTheLargestInt", Rect(0, 0, 60, 40), IntMax, IntMax, 1, 1, 5, false},
+        ExtremePlacementCase{"MiddleOfAFarRectangle", Rect(0, IntMax - 1, 60, IntMax), 0, 0, 1, 3, 4, false}),
+    [](const ::testing::TestParamInfo<ExtremePlacementCase> &info) { return std::string(info.param.Name); });
+
+// Justifying from the far left into a rectangle reaching the largest int ends and draws the text.
+TEST_F(CanvasTest, JustifyAcrossTheWholeIntRangeEnds) {
+    auto bitmap = WhiteBitmap(200, 40);
+    SetTextFont(*bitmap->GetCanvas());
+    CanvasTextRectEx(*bitmap->GetCanvas(), Rect(IntMin, 0, IntMax, 40), IntMin, 0, "a b", 4, 1, 5);
+    CanvasTextRectEx(*bitmap->GetCanvas(), Rect(0, 0, IntMax, 40), 0, 0, "a b", 4, 1, 5);
     EXPECT_TRUE(HasInk(*bitmap));
 }
 

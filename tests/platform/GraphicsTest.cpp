@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -67,6 +69,51 @@ int CountInk(TCanvas &c, const TRect &r, TColor background) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Rectangles: a page may hold any int edges, so sizes and moved edges clamp instead of wrapping.
+
+constexpr int IntMin = std::numeric_limits<int>::min();
+constexpr int IntMax = std::numeric_limits<int>::max();
+
+TEST(GraphicsRect, WidthAndHeightClampForExtremeEdges) {
+    struct Case {
+        int from, to, size;
+    };
+    const Case cases[] = {
+        {0, 10, 10},         {10, 0, -10},         {IntMin, IntMax, IntMax}, {IntMax, IntMin, IntMin},
+        {0, IntMin, IntMin}, {-1, IntMax, IntMax}, {IntMin, -1, IntMax},     {IntMin, 0, IntMax},
+        {IntMax, -2, IntMin}};
+    for (const Case &c : cases) {
+        const TRect r{c.from, c.from, c.to, c.to};
+        EXPECT_EQ(r.Width(), c.size) << c.from << " " << c.to;
+        EXPECT_EQ(r.Height(), c.size) << c.from << " " << c.to;
+    }
+}
+
+TEST(GraphicsRect, BoundsOffsetAndInflateClampTheMovedEdges) {
+    EXPECT_EQ(Bounds(IntMax - 5, IntMin + 5, 10, -10), Rect(IntMax - 5, IntMin + 5, IntMax, IntMin));
+    EXPECT_EQ(Bounds(1, 2, 3, 4), Rect(1, 2, 4, 6));
+    TRect r = Rect(IntMin, -5, IntMax, 5);
+    OffsetRect(r, 10, IntMin);
+    EXPECT_EQ(r, Rect(IntMin + 10, IntMin, IntMax, IntMin + 5));
+    r = Rect(IntMin + 1, 0, IntMax - 1, 0);
+    InflateRect(r, 3, IntMin);
+    EXPECT_EQ(r, Rect(IntMin, IntMax, IntMax, IntMin));
+}
+
+// Qt holds a rectangle's width in an int: edges beyond its bound are held at it, so the Qt width
+// of any rectangle is exact or, for a far edge, still lies beyond every device.
+TEST(GraphicsRect, QtRectanglesHoldFarEdgesAtTheBound) {
+    const QRect all = ToQRect(Rect(IntMin, IntMin, IntMax, IntMax));
+    EXPECT_EQ(all.left(), -QtCoordLimit);
+    EXPECT_EQ(all.right(), QtCoordLimit - 1);
+    EXPECT_EQ(all.width(), 2 * QtCoordLimit);
+    EXPECT_EQ(all.height(), 2 * QtCoordLimit);
+    EXPECT_TRUE(ToQRect(Rect(IntMax, 0, IntMax - 1, 5)).isEmpty());
+    EXPECT_TRUE(ToQRect(Rect(IntMin, IntMin, IntMin, IntMin)).isEmpty());
+    EXPECT_EQ(FromQRect(ToQRect(Rect(-3, 4, 10, 20))), Rect(-3, 4, 10, 20));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Colours and fonts
 
 TEST(GraphicsColor, SystemColoursResolveAndOthersPassUnchanged) {
@@ -115,6 +162,46 @@ TEST(GraphicsFont, HeightFollowsTheSignRule) {
     EXPECT_EQ(f.GetSize(), 16);
     f.SetPixelsPerInch(0); // counts as 96, no division by zero
     EXPECT_EQ(f.GetSize(), 12);
+}
+
+// Heights and sizes are converted in doubles and clamped: the negation of INT_MIN never happens.
+TEST(GraphicsFont, ExtremeHeightsAndSizesClamp) {
+    struct Case {
+        int ppi, height, size;
+    };
+    const Case heights[] = {{96, IntMin, 1610612736},
+                            {96, IntMax, -1610612735},
+                            {1, IntMin, IntMax},
+                            {1, IntMax, IntMin},
+                            {96, 0, 0}};
+    for (const Case &c : heights) {
+        TFont f;
+        f.SetPixelsPerInch(c.ppi);
+        f.SetHeight(c.height);
+        EXPECT_EQ(f.GetSize(), c.size) << c.ppi << " " << c.height;
+    }
+    struct SizeCase {
+        int ppi, size, height;
+    };
+    const SizeCase sizes[] = {
+        {96, IntMax, IntMin}, {96, IntMin, IntMax}, {72, IntMin, IntMax}, {72, IntMax, -IntMax}};
+    for (const SizeCase &c : sizes) {
+        TFont f;
+        f.SetPixelsPerInch(c.ppi);
+        f.SetSize(c.size);
+        EXPECT_EQ(f.GetHeight(), c.height) << c.ppi << " " << c.size;
+    }
+}
+
+// The Qt font of any height is at least one pixel and bounded, so text of such fonts measures.
+TEST(GraphicsFont, ExtremeHeightsGiveABoundedPixelSize) {
+    for (const int height : {IntMin, IntMin + 1, IntMax}) {
+        TFont f;
+        f.SetHeight(height);
+        const int pixels = ToQFont(f).pixelSize();
+        EXPECT_GE(pixels, 1) << height;
+        EXPECT_LE(pixels, 32000) << height;
+    }
 }
 
 TEST(GraphicsFont, OnChangeFiresOnlyForNewValuesAndAssignCopiesAll) {
@@ -294,6 +381,56 @@ TEST(GraphicsCanvas, RectangleAndFillRectExcludeRightAndBottom) {
     EXPECT_EQ(c.GetPixel(17, 10), clBlue);
     EXPECT_EQ(c.GetPixel(14, 8), clWhite);
     EXPECT_EQ(c.GetPixel(18, 8), clWhite);
+}
+
+// Shapes spanning the whole int range cover the bitmap; their edges lie far outside it.
+TEST(GraphicsCanvas, ShapesOverTheWholeIntRangeCoverTheBitmap) {
+    const TRect all = Rect(IntMin, IntMin, IntMax, IntMax);
+    const std::function<void(TCanvas &)> draws[] = {
+        [&](TCanvas &c) { c.FillRect(all); },
+        [&](TCanvas &c) { c.Rectangle(all.Left, all.Top, all.Right, all.Bottom); },
+        [&](TCanvas &c) { c.Rectangle(all.Right, all.Bottom, all.Left, all.Top); },
+        [&](TCanvas &c) {
+            c.GetPen()->SetWidth(5);
+            c.GetPen()->SetStyle(TPenStyle::psInsideFrame);
+            c.Rectangle(all.Left, all.Top, all.Right, all.Bottom);
+        },
+        [&](TCanvas &c) {
+            c.SetClipRect(all);
+            c.TextRect(all, 0, 0, "");
+        },
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        auto bmp = WhiteBitmap(16, 16);
+        TCanvas &c = *bmp->GetCanvas();
+        c.GetBrush()->SetColor(clRed);
+        draws[i](c);
+        EXPECT_EQ(CountInk(c, Rect(0, 0, 16, 16), clRed), 0) << i;
+    }
+}
+
+TEST(GraphicsCanvas, FramesAndTextAtExtremeEdgesStayOffTheBitmap) {
+    const std::function<void(TCanvas &)> draws[] = {
+        [](TCanvas &c) { c.FrameRect(Rect(IntMin, IntMin, IntMax, IntMax)); },
+        [](TCanvas &c) { c.FrameRect(Rect(IntMax - 1, IntMax - 1, IntMax, IntMax)); },
+        [](TCanvas &c) { c.TextOut(IntMax - 1, IntMax - 1, "Wide text"); },
+        [](TCanvas &c) { c.TextOut(IntMin, IntMin, "Wide text"); },
+        [](TCanvas &c) { c.Ellipse(IntMin, IntMin, IntMin + 2, IntMin + 2); },
+        [](TCanvas &c) {
+            c.MoveTo(IntMin, IntMin);
+            c.LineTo(IntMin, IntMax);
+        },
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        auto bmp = WhiteBitmap(16, 16);
+        TCanvas &c = *bmp->GetCanvas();
+        c.GetBrush()->SetColor(clRed);
+        draws[i](c);
+        EXPECT_EQ(CountInk(c, Rect(0, 0, 16, 16), clWhite), 0) << i;
+    }
+    auto bmp = WhiteBitmap(16, 16);
+    bmp->GetCanvas()->TextOut(IntMax - 1, 0, "Wide text");
+    EXPECT_EQ(bmp->GetCanvas()->GetPenPos(), Point(IntMax, 0)); // the pen stops at the largest int
 }
 
 // A rectangle one pixel wide or high is all frame: a pen of width 1 covers exactly its pixels.
