@@ -1,9 +1,11 @@
 // A page with every kind of object, the seed of the page harnesses.
 #pragma once
 
+#include "FuzzSupport.h"
 #include "foundation/KPGraphicSurface.h"
 #include "platform/Graphics.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kp::fuzz {
@@ -34,6 +36,26 @@ inline TKPGraphicSurface *SeedPage(const std::string &Title) {
     page->StretchDraw(Rect(0, 130, 30, 150), &bitmap);
     page->ResetClipRect();
     return page;
+}
+
+// Reads a store or a page from the fuzzer's bytes; false when the reader refused them.
+template <typename T> bool LoadFrom(const uint8_t *Data, size_t Size, T &Target) {
+    try {
+        TStringStream input(Bytes(Data, Size));
+        Target.LoadFromStream(input);
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+// Paints a page onto a small bitmap. Pictures are decoded when painted: a damaged one raises there.
+inline void PaintTolerantly(TKPGraphicSurface &Page, int Size) {
+    TBitmap bitmap(Size, Size);
+    try {
+        Page.PaintTo(*bitmap.GetCanvas(), Rect(0, 0, Size, Size));
+    } catch (const EInvalidGraphic &) {
+    }
 }
 
 } // namespace kp::fuzz

@@ -49,22 +49,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     TKPGraphicStorage store;
-    try {
-        TStringStream input(fuzz::Bytes(Data, Size));
-        store.LoadFromStream(input);
-    } catch (const Exception &) {
+    if (!fuzz::LoadFrom(Data, Size, store))
         return 0;
-    }
-    TBitmap bitmap(16, 16);
-    for (int i = 0; i < store.GetPageCount(); ++i) {
-        TKPGraphicSurface *page = store.GetPages(i);
-        try {
-            if (page)
-                page->PaintTo(*bitmap.GetCanvas(), Rect(0, 0, 16, 16));
-        } catch (const EInvalidGraphic &) {
-            // Pictures are decoded when painted: a damaged one raises there.
-        }
-    }
+    for (int i = 0; i < store.GetPageCount(); ++i)
+        if (TKPGraphicSurface *page = store.GetPages(i))
+            fuzz::PaintTolerantly(*page, 16);
     const std::string saved = Saved(store);
     // What the store wrote it must read.
     TKPGraphicStorage again;

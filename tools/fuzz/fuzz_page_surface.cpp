@@ -38,18 +38,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     TKPGraphicSurface page;
-    try {
-        TStringStream input(fuzz::Bytes(Data, Size));
-        page.LoadFromStream(input);
-    } catch (const Exception &) {
+    if (!fuzz::LoadFrom(Data, Size, page))
         return 0;
-    }
-    TBitmap bitmap(24, 24);
-    try {
-        page.PaintTo(*bitmap.GetCanvas(), Rect(0, 0, 24, 24));
-    } catch (const EInvalidGraphic &) {
-        // Pictures are decoded when painted: a damaged one raises there.
-    }
+    fuzz::PaintTolerantly(page, 24);
     TKPGraphicSurface again;
     TStringStream output(Saved(page));
     again.LoadFromStream(output);
