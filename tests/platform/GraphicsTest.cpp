@@ -1,7 +1,7 @@
 // Tests of the platform graphics: the canvas conventions read back from pixels, colours and the
 // font height rule, BMP and ICO streams, pictures, and font outline metrics checked against the
 // resolved font file's own tables.
-#include "platform/GraphicsQt.h"
+#include "GraphicsQt.h"
 #include "platform/Streaming.h"
 #include "platform/TypInfo.h"
 

@@ -237,10 +237,12 @@ TEST(ApplicationTest, WrapsTheQtApplication) {
 }
 
 TEST(ApplicationTest, ProcessMessagesRunsPostedEvents) {
+    // The application object brings the Qt application to life: it must exist before posting.
+    kp::TApplication *app = kp::Application();
     bool ran = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
-    kp::Application()->ProcessMessages();
+    app->ProcessMessages();
     EXPECT_TRUE(ran);
 }
 

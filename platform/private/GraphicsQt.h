@@ -3,7 +3,7 @@
 // the pixel helpers the canvas is built from. Code outside platform/ includes Graphics.h instead.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
 #include <QColor>
 #include <QFont>
