@@ -96,6 +96,13 @@ TComponent::TComponent(TComponent *AOwner) {
 }
 
 TComponent::~TComponent() {
+    TComponent::BeforeDestruction();
+}
+
+void TComponent::BeforeDestruction() {
+    if (FDestructionStarted)
+        return;
+    FDestructionStarted = true;
     Destroying();
     // Everyone holding a reference to this component drops it before the memory goes.
     while (!FFreeNotifies.empty()) {
@@ -105,8 +112,15 @@ TComponent::~TComponent() {
         other->Notification(this, TOperation::opRemove);
     }
     DestroyComponents();
+    // The owner hears of the removal while this component is still its own class.
     if (FOwner)
         FOwner->RemoveComponent(this);
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent *)> &Proc, TComponent * /*Root*/) {
+    for (TComponent *c : FComponents)
+        if (!c->HasParent())
+            Proc(c);
 }
 
 void TComponent::SetName(const std::string &NewName) {

@@ -137,11 +137,28 @@ public:
     void RemoveFreeNotification(TComponent *AComponent);
     std::string GetNamePath() override;
 
-    // Called after construction by whoever creates the component through the class registry or
-    // a form file; the library's classes do their virtual set-up at the end of their constructor.
+    // Runs right after the constructor on the one creation path (Create<T> below, used by hosts,
+    // the class registry and the form reader): virtual set-up placed here reaches the final class,
+    // which a C++ constructor cannot.
     virtual void AfterConstruction() {}
 
+    // Form files: a component with a parent (a control) is written nested in that parent and
+    // placed there when read; others are written nested in their owner.
+    virtual bool HasParent() const { return false; }
+    virtual TComponent *GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent * /*Value*/) {}
+    // The components written nested inside this one, in order; Root is the component whose form
+    // file is written. Default: the owned components that have no parent.
+    virtual void GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *Root);
+
 protected:
+    // The first step of destruction, while the object is still whole: Destroying, the free
+    // notifications (so watchers see this object's real class) and the freeing of owned
+    // components. Every destructor that keeps bookkeeping calls it first; it runs once. Virtual
+    // calls made from a destructor reach the class being destroyed, so overrides (a windowed
+    // control frees its child controls here) run before any part of the object is gone.
+    virtual void BeforeDestruction();
+
     virtual void Notification(TComponent *AComponent, TOperation Operation);
     virtual void ValidateRename(TComponent *AComponent, const std::string &CurName,
                                 const std::string &NewName);
@@ -159,7 +176,15 @@ private:
     std::vector<TComponent *> FComponents;
     std::vector<TComponent *> FFreeNotifies;
     TComponentState FComponentState;
+    bool FDestructionStarted = false;
 };
+
+// The one way to create a component: the constructor, then AfterConstruction.
+template <typename T> T *Create(TComponent *AOwner) {
+    T *c = new T(AOwner);
+    c->AfterConstruction();
+    return c;
+}
 
 // An ordered list of untyped pointers, as the framework's TList.
 class TList {
