@@ -396,7 +396,9 @@ void CanvasLineToEx(TCanvas &Canvas, int X, int Y) {
     for (int i = 0; i < pattern.Count; ++i)
         period += double(pattern.Units[i]) * width * 4;
     TRect box = Canvas.GetClipRect();
-    InflateRect(box, width + 1, width + 1);
+    // A zoomed pen may be as wide as an int holds: the margin is summed in 64 bits and clamped.
+    const int margin = ClampToInt(double(width) + 1);
+    InflateRect(box, margin, margin);
     double first = 0;
     double last = 0;
     double pos = length;

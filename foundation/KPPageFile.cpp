@@ -235,6 +235,33 @@ void GetFont(const TLegacyRecord &Rec, TKPMetaFont &Font, const TLegacyStrings &
     Font.SetStyle(ToMetaFontStyles(TFontStyles::FromBits(Rec.Byte(rfFontStyle))));
 }
 
+// A picture as a legacy record holds it: the image type and the bytes of its file.
+struct TLegacyPicture {
+    TLegacyImageType Type = itBitmap;
+    std::string Bytes;
+};
+
+// The older layouts hold bitmaps and icons only, and their reader decodes every picture, so a
+// picture of another tag or one that does not decode cannot go there (raises why). Data without a
+// picture file ("NIL", a bare tag) is an empty picture, which reads back as none.
+TLegacyPicture LegacyPictureOf(const std::string &Data) {
+    if (Data.size() <= 3)
+        return {};
+    const std::string tag = Data.substr(0, 3);
+    std::unique_ptr<TGraphic> graphic;
+    try {
+        graphic = FromMetaGraphic(Data);
+    } catch (const std::exception &e) {
+        throw Exception("a damaged picture (" + std::string(e.what()) + ")");
+    }
+    if (!graphic) {
+        if (tag == ToMetaGraphic(nullptr))
+            return {};
+        throw Exception("a picture of an unknown kind (tag \"" + tag + "\")");
+    }
+    return {dynamic_cast<TIcon *>(graphic.get()) ? itIcon : itBitmap, Data.substr(3)};
+}
+
 // The record of one object, or false for an object of none of the eleven kinds.
 bool MakeRecord(const TKPGraphicObject *Obj, TLegacyStrings &Strings, TLegacyRecord &Rec) {
     Rec.SetInt(rfString, -1);
@@ -298,11 +325,10 @@ bool MakeRecord(const TKPGraphicObject *Obj, TLegacyStrings &Strings, TLegacyRec
         return true;
     }
     case TKPGraphicKind::gkImage: {
-        const auto *image = static_cast<const TKPImageObject *>(Obj);
-        const std::string tag = image->Data.substr(0, 3);
+        const TLegacyPicture picture = LegacyPictureOf(static_cast<const TKPImageObject *>(Obj)->Data);
         Rec.SetByte(rfKind, lkPicture);
-        Rec.SetInt(rfImageType, tag == "ICO" ? itIcon : itBitmap);
-        Rec.SetInt(rfString, Strings.Add(image->Data.size() > 3 ? image->Data.substr(3) : std::string()));
+        Rec.SetInt(rfImageType, picture.Type);
+        Rec.SetInt(rfString, Strings.Add(picture.Bytes));
         return true;
     }
     case TKPGraphicKind::gkSetClipRect:
@@ -461,6 +487,29 @@ std::string PageStreamOf(const TKPGraphicSurface &Page) {
     return stream.DataString();
 }
 
+void LoadPageStream(const std::string &PageStream, TKPGraphicSurface &Page) {
+    TStringStream input(PageStream);
+    Page.LoadFromStream(input);
+}
+
+// Every file the library writes must load back: a page whose pictures an older layout cannot hold
+// refuses the save before anything is written.
+void CheckLegacyPictures(const std::string &PageStream, int Index, int Version) {
+    TKPGraphicSurface page;
+    LoadPageStream(PageStream, page);
+    for (int i = 0; i < page.GetObjectCount(); ++i) {
+        const TKPGraphicObject *obj = page.GetObjects(i);
+        if (obj->GetKind() != TKPGraphicKind::gkImage)
+            continue;
+        try {
+            LegacyPictureOf(static_cast<const TKPImageObject *>(obj)->Data);
+        } catch (const Exception &e) {
+            throw Exception("Page " + IntToStr(Index + 1) + " holds " + e.Message + " that a version " +
+                            IntToStr(Version) + " page file cannot hold; save it as version 3");
+        }
+    }
+}
+
 } // namespace
 
 std::vector<int32_t> PageFileOffsets(int64_t FirstRecord, const std::vector<int32_t> &Lengths) {
@@ -526,6 +575,9 @@ void TKPPageFile::Save(TKPGraphicStorage &Storage, TStream &Stream) {
         for (int i = 0; i < Storage.Macros.Count(); ++i)
             expectedTableEnd += 4 + int64_t(Storage.Macros.Get(i).size());
         offsets = PageFileOffsets(expectedTableEnd, lengths);
+    } else {
+        for (int i = 0; i < count; ++i)
+            CheckLegacyPictures(Storage.ReadRecord(i), i, version);
     }
 
     Stream.WriteBuffer(HeaderOf(version).data(), static_cast<int64_t>(HeaderOf(version).size()));
@@ -553,8 +605,7 @@ void TKPPageFile::Save(TKPGraphicStorage &Storage, TStream &Stream) {
             RaiseTooLarge(version);
         offsets[static_cast<size_t>(i)] = static_cast<int32_t>(relative);
         TKPGraphicSurface page;
-        TStringStream input(pageStream);
-        page.LoadFromStream(input);
+        LoadPageStream(pageStream, page);
         WriteLegacyPage(page, Stream);
     }
 
@@ -600,8 +651,7 @@ void TKPPageFile::Load(TKPGraphicStorage &Storage, TStream &Stream) {
             pageStream.resize(static_cast<size_t>(length));
             StreamReadExact(Stream, pageStream.data(), length);
             // Read it once, so that damage shows now rather than when the page is printed.
-            TStringStream check(pageStream);
-            page.LoadFromStream(check);
+            LoadPageStream(pageStream, page);
         } else {
             page.Clear();
             page.SetOrientation(Storage.GetOrientation());

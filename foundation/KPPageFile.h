@@ -23,6 +23,8 @@ inline constexpr const char *PageFileExt = ".qdx";
 
 // The store's page file steps (the store's SaveToStream and LoadFromStream call these).
 struct TKPPageFile {
+    // Versions 1 and 2 hold bitmaps and icons only: a store with another picture, or a damaged
+    // one, raises before anything is written.
     static void Save(TKPGraphicStorage &Storage, TStream &Stream);
     // Fills a store that the caller has cleared; a failure leaves it for the caller to clear.
     static void Load(TKPGraphicStorage &Storage, TStream &Stream);
@@ -34,7 +36,8 @@ struct TKPPageFile {
 // fields, before anything is written.
 std::vector<int32_t> PageFileOffsets(int64_t FirstRecord, const std::vector<int32_t> &Lengths);
 
-// A page in the layout of versions 1 and 2: size, string table, 120-byte records.
+// A page in the layout of versions 1 and 2: size, string table, 120-byte records. Raises for a
+// picture these layouts cannot hold (one of another kind than bitmap or icon, or damaged).
 void WriteLegacyPage(const TKPGraphicSurface &Page, TStream &Stream);
 // Reads one legacy page into Page (whose page macros the caller sets), adding its objects.
 void ReadLegacyPage(TStream &Stream, TKPGraphicSurface &Page);

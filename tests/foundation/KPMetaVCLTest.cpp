@@ -4,6 +4,7 @@
 // and descent.
 #include "foundation/KPMetaVCL.h"
 #include "tests/foundation/KPFakeSurface.h"
+#include "tests/foundation/KPPageTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -227,27 +228,6 @@ std::unique_ptr<TBitmap> SampleBitmap() {
     return bitmap;
 }
 
-std::string Le16(int v) {
-    return {char(v & 0xFF), char((v >> 8) & 0xFF)};
-}
-std::string Le32(int v) {
-    return Le16(v & 0xFFFF) + Le16((v >> 16) & 0xFFFF);
-}
-
-// A 2 x 2 icon with a 32-bit image: directory, one entry, info header, pixels and AND mask.
-std::string SampleIcoFile() {
-    std::string image = Le32(40) + Le32(2) + Le32(4) + Le16(1) + Le16(32) + Le32(0) + Le32(16) + Le32(0) +
-                        Le32(0) + Le32(0) + Le32(0);
-    const char pixels[16] = {'\x00', '\x00', '\xFF', '\xFF', '\x00', '\xFF', '\x00', '\xFF',
-                             '\xFF', '\x00', '\x00', '\xFF', '\x10', '\x20', '\x30', '\xFF'};
-    image.append(pixels, 16);
-    image.append(8, '\0');
-    std::string file = Le16(0) + Le16(1) + Le16(1);
-    file += std::string{char(2), char(2), char(0), char(0)} + Le16(1) + Le16(32) +
-            Le32(static_cast<int>(image.size())) + Le32(22);
-    return file + image;
-}
-
 TEST(MetaGraphic, BitmapRoundTripKeepsSizeAndPixels) {
     const auto bitmap = SampleBitmap();
     const std::string data = ToMetaGraphic(bitmap.get());
@@ -268,7 +248,7 @@ TEST(MetaGraphic, BitmapRoundTripKeepsSizeAndPixels) {
 }
 
 TEST(MetaGraphic, IconRoundTripKeepsItsFileByteForByte) {
-    const std::string file = SampleIcoFile();
+    const std::string file = test::SampleIcoFile();
     TIcon icon;
     TStringStream stream(file);
     icon.LoadFromStream(stream);
@@ -594,6 +574,17 @@ TEST_F(DashedLineTest, FarReachingLinesKeepThePatternOnTheCanvas) {
     CanvasLineToEx(canvas, 2000000000, 10);
     ExpectSpans({{0, 24}, {32, 56}, {64, 88}, {96, 120}}, {{24, 32}, {56, 64}, {88, 96}}, clRed);
     EXPECT_EQ(canvas.GetPenPos(), Point(2000000000, 10));
+}
+
+// A zoomed pen may reach the int limit: the dashes' reach is no overflow, and the pen comes back.
+TEST_F(DashedLineTest, APenAsWideAsAnIntHoldsDrawsAndEnds) {
+    TCanvas &canvas = *Bitmap->GetCanvas();
+    canvas.GetPen()->SetWidth(IntMax);
+    Draw(0, 100);
+    EXPECT_EQ(canvas.GetPenPos(), Point(100, 10));
+    EXPECT_EQ(canvas.GetPen()->GetWidth(), IntMax);
+    EXPECT_EQ(canvas.GetPen()->GetStyle(), TPenStyle::psDash);
+    EXPECT_EQ(canvas.GetPixel(50, 10), clBlack);
 }
 
 TEST_F(DashedLineTest, ClearBrushLeavesTheGapsAlone) {

@@ -266,6 +266,75 @@ TEST(KPPageFileTest, Version2RoundTripKeepsEveryKind) {
     EXPECT_EQ(resetClip->BoundsRect, MetaRect(0, 300, 400, 500));
 }
 
+// A store of one page holding one picture of the given tagged data.
+void FillWithPicture(TKPGraphicStorage &store, const std::string &data) {
+    auto *page = new TKPGraphicSurface;
+    page->Width = 100;
+    page->Height = 80;
+    auto *image = new TKPImageObject(page);
+    image->BoundsRect = MetaRect(1, 2, 30, 40);
+    image->Data = data;
+    store.Add(page);
+}
+
+std::string PictureOfFirstPage(TKPGraphicStorage &store) {
+    return ObjectOf<TKPImageObject>(store.GetPages(0), TKPGraphicKind::gkImage)->Data;
+}
+
+// The older layouts hold bitmaps and icons; every file they are given loads back with its picture.
+TEST(KPPageFileTest, LegacyVersionsKeepBitmapsIconsAndNoPicture) {
+    TBitmap bitmap(3, 2);
+    bitmap.GetCanvas()->SetPixel(1, 1, clRed);
+    for (const std::string &data :
+         {ToMetaGraphic(&bitmap), "ICO" + test::SampleIcoFile(), std::string("NIL")})
+        for (int version = 1; version <= 2; ++version) {
+            SCOPED_TRACE(data.substr(0, 3) + " as version " + IntToStr(version));
+            TKPGraphicStorage store;
+            FillWithPicture(store, data);
+            TKPGraphicStorage loaded;
+            LoadBytes(loaded, SavedAs(store, version));
+            EXPECT_EQ(PictureOfFirstPage(loaded), data);
+        }
+}
+
+// A version-3 file may hold a picture the older layouts cannot: the save is refused, saying why,
+// before a byte is written, and the store keeps its pages.
+TEST(KPPageFileTest, LegacySaveRefusesPicturesThatWouldNotLoadBack) {
+    const struct {
+        const char *Name;
+        std::string Data;
+        const char *Reason;
+    } cases[] = {
+        {"unknown tag", "PNG\x89PNG\r\n\x1A\n", "a picture of an unknown kind (tag \"PNG\")"},
+        {"damaged bitmap", "BMPnot a bitmap file at all, but long enough", "a damaged picture"},
+        {"damaged icon", std::string("ICO\x00\x00\x01\x00", 7), "a damaged picture"},
+    };
+    for (const auto &c : cases)
+        for (int version = 1; version <= 2; ++version) {
+            SCOPED_TRACE(std::string(c.Name) + " as version " + IntToStr(version));
+            TKPGraphicStorage store;
+            FillWithPicture(store, c.Data);
+            TKPGraphicStorage loaded;
+            LoadBytes(loaded, SavedAs(store, 3));
+            loaded.SetFileVersion(version);
+            TStringStream output;
+            try {
+                loaded.SaveToStream(output);
+                ADD_FAILURE() << "the save did not refuse";
+            } catch (const Exception &e) {
+                const std::string message = e.what();
+                EXPECT_EQ(message.rfind("Page 1 holds " + std::string(c.Reason), 0), 0u) << message;
+                EXPECT_NE(message.find("a version " + IntToStr(version) + " page file cannot hold"),
+                          std::string::npos)
+                    << message;
+            }
+            EXPECT_EQ(output.GetSize(), 0);
+            EXPECT_EQ(PictureOfFirstPage(loaded), c.Data);
+            loaded.SetFileVersion(3);
+            EXPECT_EQ(test::SaveToBytes(loaded), SavedAs(store, 3));
+        }
+}
+
 // A legacy page file written by hand: one page with the given records and strings.
 std::string LegacyFile(const std::vector<std::string> &strings, const std::vector<TBytes> &records) {
     TBytes page;

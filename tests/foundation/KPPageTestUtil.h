@@ -34,6 +34,18 @@ struct TBytes {
     }
 };
 
+// A 2 x 2 icon with a 32-bit image: directory, one entry, info header, pixels and AND mask.
+inline std::string SampleIcoFile() {
+    TBytes image;
+    image.I32(40).I32(2).I32(4).U16(1).U16(32).I32(0).I32(16).I32(0).I32(0).I32(0).I32(0);
+    image.Raw(std::string("\x00\x00\xFF\xFF\x00\xFF\x00\xFF\xFF\x00\x00\xFF\x10\x20\x30\xFF", 16));
+    image.Raw(std::string(8, '\0'));
+    TBytes file;
+    file.U16(0).U16(1).U16(1).U8(2).U8(2).U8(0).U8(0).U16(1).U16(32);
+    file.I32(static_cast<int32_t>(image.s.size())).I32(22);
+    return file.Raw(image.s).s;
+}
+
 inline std::string PageHeaderBytes() {
     return std::string("KPGraphicSurface3\x1A", 18);
 }
