@@ -24,10 +24,8 @@ int MillimetresToPixels(double Millimetres) {
 TKPGraphicStorage::TKPGraphicStorage(TComponent *AOwner) : TComponent(AOwner), TKPPaperMacros(true) {}
 
 TKPGraphicStorage::~TKPGraphicStorage() {
-    FDestroying = true;
-    Destroying();
-    for (TComponent *link : FLinks)
-        link->RemoveFreeNotification(this);
+    // The links hear of the store's end while it is whole; their Unlink calls do nothing then.
+    BeforeDestruction();
     FLinks.clear();
     FreeCache();
     FRecords.clear();
@@ -51,7 +49,7 @@ void TKPGraphicStorage::Link(TComponent *Component) {
 }
 
 void TKPGraphicStorage::Unlink(TComponent *Component) {
-    if (FDestroying)
+    if (IsDestroying())
         return;
     const auto it = std::find(FLinks.begin(), FLinks.end(), Component);
     if (it == FLinks.end())

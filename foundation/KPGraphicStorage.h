@@ -107,7 +107,6 @@ private:
     std::string FTempFileName;
     int FFileVersion = 3;
     std::vector<TComponent *> FLinks;
-    bool FDestroying = false;
 };
 
 } // namespace kp

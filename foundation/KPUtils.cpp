@@ -558,7 +558,6 @@ public:
     TInternalThread(std::function<void()> callback, bool active, std::shared_ptr<std::atomic<bool>> stop)
         : TThread(false), FCallback(std::move(callback)), FActive(active), FStop(std::move(stop)) {
         SetFreeOnTerminate(true);
-        AfterConstruction();
     }
 
 protected:
@@ -579,7 +578,8 @@ std::function<void()> ThreadIt(std::function<void()> callback, bool active) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     if (!callback)
         active = false;
-    new TInternalThread(std::move(callback), active, stop);
+    // Started by Create and freed by itself when it ends.
+    Create<TInternalThread>(std::move(callback), active, stop);
     return [stop] { *stop = true; };
 }
 

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kp {
@@ -179,10 +180,18 @@ private:
     bool FDestructionStarted = false;
 };
 
-// The one way to create a component: the constructor, then AfterConstruction.
-template <typename T> T *Create(TComponent *AOwner) {
-    T *c = new T(AOwner);
-    c->AfterConstruction();
+// The one way to create a component, and a thread: the constructor, then AfterConstruction. Hosts,
+// the class registry's factories, the form reader and the library's own code all create through
+// it. An object whose AfterConstruction raises is freed (and so leaves its owner) before the error
+// goes on.
+template <typename T, typename... Args> T *Create(Args &&...args) {
+    T *c = new T(std::forward<Args>(args)...);
+    try {
+        c->AfterConstruction();
+    } catch (...) {
+        delete c;
+        throw;
+    }
     return c;
 }
 

@@ -279,10 +279,16 @@ TDataSource::TDataSource(TComponent *AOwner) : TComponent(AOwner) {
 }
 
 TDataSource::~TDataSource() {
+    BeforeDestruction();
+}
+
+void TDataSource::BeforeDestruction() {
+    Destroying();
     SetDataSet(nullptr);
     for (TDataLink *link : std::vector<TDataLink *>(FLinks))
         link->FDataSource = nullptr;
     FLinks.clear();
+    TComponent::BeforeDestruction();
 }
 
 void TDataSource::SetDataSet(TDataSet *value) {
@@ -328,11 +334,17 @@ TDataSet::TDataSet(TComponent *AOwner) : TComponent(AOwner) {
 }
 
 TDataSet::~TDataSet() {
-    // Concrete sets close themselves in their own destructors; here only the links go, quietly:
-    // telling the master link would call into the concrete set, which is already gone.
+    BeforeDestruction();
+}
+
+void TDataSet::BeforeDestruction() {
+    Destroying();
+    Close();
+    // Quietly: a set going away does not follow its master any more.
     FMasterLink.Relink(nullptr);
     for (TDataSource *source : std::vector<TDataSource *>(FSources))
         source->SetDataSet(nullptr);
+    TComponent::BeforeDestruction();
 }
 
 void TDataSet::DatabaseError(const std::string &message) const {

@@ -242,6 +242,8 @@ public:
     void SetEnabled(bool value) { FEnabled = value; }
 
 protected:
+    // Leaves the data set and lets the links go while the source is still whole.
+    void BeforeDestruction() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
@@ -254,7 +256,8 @@ private:
 };
 
 // A set of records read one after the other. Concrete sets implement the Internal operations;
-// the current record's values live in the set, its fields read them by position.
+// the current record's values live in the set, its fields read them by position. A concrete set's
+// destructor calls BeforeDestruction first, so the set closes through its own InternalClose.
 class TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent *AOwner = nullptr);
@@ -329,6 +332,8 @@ protected:
     std::vector<TVariant> MasterValues() const;
     std::vector<std::string> MasterFieldNames() const;
     std::vector<std::string> DetailFieldNames() const;
+    // Closes the set and lets go of its master and its sources while the set is still whole.
+    void BeforeDestruction() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
     [[noreturn]] void DatabaseError(const std::string &message) const;
 

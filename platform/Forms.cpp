@@ -30,8 +30,7 @@ TApplication::TApplication() : TComponent(nullptr), FExeName(RunningProgramPath(
 }
 
 TApplication::~TApplication() {
-    // The forms are widgets: they must go while the Qt application still exists.
-    DestroyComponents();
+    BeforeDestruction();
 }
 
 void TApplication::ProcessMessages() {

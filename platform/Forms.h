@@ -13,6 +13,7 @@ namespace kp {
 class TApplication : public TComponent {
 public:
     TApplication();
+    // The forms it owns are widgets: they go first, while the Qt application still exists.
     ~TApplication() override;
 
     // Handles the window messages waiting now, and the calls worker threads have queued for the

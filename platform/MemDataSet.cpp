@@ -23,7 +23,7 @@ TMemDataSet::TMemDataSet(TComponent *AOwner) : TDataSet(AOwner) {
 }
 
 TMemDataSet::~TMemDataSet() {
-    Close();
+    BeforeDestruction();
 }
 
 void TMemDataSet::AppendRecord(const std::vector<TVariant> &values) {

@@ -252,10 +252,15 @@ TSQLConnection::TSQLConnection(TComponent *AOwner)
 }
 
 TSQLConnection::~TSQLConnection() {
-    // Queries must go before Qt's database does.
+    BeforeDestruction();
+}
+
+void TSQLConnection::BeforeDestruction() {
+    Destroying();
     for (TSQLDataSet *set : std::vector<TSQLDataSet *>(FDataSets))
         set->SetConnection(nullptr);
     Close();
+    TComponent::BeforeDestruction();
 }
 
 void TSQLConnection::CheckInactive() const {
@@ -393,7 +398,11 @@ TSQLDataSet::TSQLDataSet(TComponent *AOwner) : TDataSet(AOwner) {
 }
 
 TSQLDataSet::~TSQLDataSet() {
-    Close();
+    BeforeDestruction();
+}
+
+void TSQLDataSet::BeforeDestruction() {
+    TDataSet::BeforeDestruction();
     SetConnection(nullptr);
 }
 

@@ -49,6 +49,10 @@ public:
     // Qt's name of this connection, for the data sets that use it.
     const std::string &ConnectionName() const { return FConnectionName; }
 
+protected:
+    // The queries let go and the connection closes before Qt's database goes.
+    void BeforeDestruction() override;
+
 private:
     friend class TSQLDataSet;
     void CheckInactive() const;
@@ -87,6 +91,7 @@ protected:
     void InternalFirst() override;
     bool InternalNext(std::vector<TVariant> &record) override;
     std::vector<std::string> InternalColumnNames() const override;
+    void BeforeDestruction() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:

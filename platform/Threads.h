@@ -16,8 +16,9 @@ namespace kp {
 
 class TThread : public TObject {
 public:
-    // A thread created running starts in AfterConstruction, which the most-derived class calls
-    // at the end of its constructor: before that, Execute's override does not exist yet.
+    // A thread created running starts in AfterConstruction, which Create<T>(...) runs once the
+    // most-derived constructor is done: before that, Execute's override does not exist yet. A
+    // thread constructed any other way does not start until Start.
     explicit TThread(bool CreateSuspended = true);
     // A thread still running is told to terminate and waited for. A derived class whose Execute
     // reads its own members calls WaitFor in its destructor, before those members die.

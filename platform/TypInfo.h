@@ -103,7 +103,7 @@ struct TClassInfo {
     std::string Name;
     const TClassInfo *Parent = nullptr;
     std::type_index Type = typeid(void);
-    std::function<TComponent *(TComponent *AOwner)> Factory; // components only; calls AfterConstruction
+    std::function<TComponent *(TComponent *AOwner)> Factory; // components only; Create<T>(AOwner)
     std::vector<TPropInfo> Properties;                       // this class's own published properties
     std::function<bool(const TObject *)> IsInstance;         // obj is this class or derives from it
     int Depth = 0;                                           // number of registered ancestors
@@ -206,11 +206,7 @@ public:
     TClassBuilder &
     Factory() requires std::constructible_from<T, TComponent *> && std::derived_from<T, TComponent> {
         if (FInfo)
-            FInfo->Factory = [](TComponent *owner) -> TComponent * {
-                T *c = new T(owner);
-                c->AfterConstruction();
-                return c;
-            };
+            FInfo->Factory = [](TComponent *owner) -> TComponent * { return Create<T>(owner); };
         return *this;
     }
 

@@ -248,6 +248,35 @@ TEST(KPGraphicStorageTest, FreeingAStoreReleasesItsLinks) {
     SUCCEED();
 }
 
+// A viewer that keeps the store it shows and lets go when told the store goes.
+class TViewer : public TComponent {
+public:
+    TViewer() : TComponent(nullptr) {}
+    TKPGraphicStorage *Store = nullptr;
+    int PagesSeenAtTheEnd = -1;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation != TOperation::opRemove || AComponent != Store)
+            return;
+        PagesSeenAtTheEnd = Store->GetPageCount(); // the store is still whole here
+        Store = nullptr;
+    }
+};
+
+TEST(KPGraphicStorageTest, FreeingAnOwnedStoreTellsItsLinksWhileWhole) {
+    TViewer viewer;
+    auto *owner = new TComponent(nullptr);
+    auto *store = new TKPGraphicStorage(owner);
+    Fill(*store, 2);
+    viewer.Store = store;
+    store->Link(&viewer);
+    delete owner;
+    EXPECT_EQ(viewer.Store, nullptr);
+    EXPECT_EQ(viewer.PagesSeenAtTheEnd, 2);
+}
+
 TEST(KPGraphicStorageTest, MacroDefaultsWithoutAnyMacro) {
     TKPGraphicStorage store;
     EXPECT_EQ(store.GetWidth(), 0);

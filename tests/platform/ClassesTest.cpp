@@ -256,6 +256,78 @@ TEST(ClassesTest, OwnerFreeingTwoComponentsThatReferenceEachOther) {
     SUCCEED();
 }
 
+// A child with data of its own; its destruction step runs first, while it is whole.
+class TLabelled : public TComponent {
+public:
+    TLabelled(TComponent *AOwner, std::string label) : TComponent(AOwner), Label(std::move(label)) {}
+    ~TLabelled() override { BeforeDestruction(); }
+    std::string Label;
+};
+
+// An owner that logs, as each child goes, its own state and what it sees of the child.
+class TKeeper : public TComponent {
+public:
+    explicit TKeeper(TLog &log) : TComponent(nullptr), FLog(log) {}
+    ~TKeeper() override { BeforeDestruction(); }
+    std::string State = "whole";
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation != TOperation::opRemove)
+            return;
+        const auto *child = dynamic_cast<const TLabelled *>(AComponent);
+        FLog.push_back(ClassName() + " " + State + " sees " + AComponent->ClassName() + " " +
+                       (child ? child->Label : "?"));
+    }
+
+private:
+    TLog &FLog;
+};
+
+TEST(ClassesTest, ADerivedOwnerWatchesItsChildrenGoWhileBothAreWhole) {
+    TLog log;
+    auto *owner = new TKeeper(log);
+    new TLabelled(owner, "first");
+    auto *second = new TLabelled(owner, "second");
+    new TLabelled(owner, "third");
+    delete second; // freed alone: the owner hears it from the child's own destruction step
+    delete owner;  // freeing the owner: its step frees the rest, last created first
+    const TLog expected = {"TKeeper whole sees TLabelled second", "TKeeper whole sees TLabelled third",
+                           "TKeeper whole sees TLabelled first"};
+    EXPECT_EQ(log, expected);
+}
+
+// A base whose set-up asks a virtual question; the final class answers it.
+class TCaptioned : public TComponent {
+public:
+    using TComponent::TComponent;
+    void AfterConstruction() override { Caption = DefaultCaption(); }
+    virtual std::string DefaultCaption() const { return "base"; }
+    std::string Caption;
+};
+
+class TFinalCaptioned : public TCaptioned {
+public:
+    using TCaptioned::TCaptioned;
+    std::string DefaultCaption() const override { return "final"; }
+};
+
+class TFailingSetUp : public TComponent {
+public:
+    using TComponent::TComponent;
+    void AfterConstruction() override { throw EComponentError("set-up failed"); }
+};
+
+TEST(ClassesTest, CreateRunsTheSetUpOfTheFinalClassAndFreesAFailure) {
+    TComponent owner(nullptr);
+    TFinalCaptioned *c = Create<TFinalCaptioned>(&owner);
+    EXPECT_EQ(c->Caption, "final");
+    EXPECT_EQ(c->Owner(), &owner);
+    EXPECT_THROW(Create<TFailingSetUp>(&owner), EComponentError);
+    EXPECT_EQ(owner.ComponentCount(), 1); // the failed one left its owner as it was freed
+}
+
 TEST(ClassesTest, ComponentNamesMustBeIdentifiers) {
     TComponent c(nullptr);
     for (const char *good : {"A", "_", "Label1", "my_label", "X9_", ""}) {

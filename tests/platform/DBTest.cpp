@@ -491,6 +491,31 @@ TEST(MemDataSet, DetailForgetsAFreedMasterSource) {
     EXPECT_FALSE(detail.Eof());
 }
 
+// Logs what a link sees of its set each time it is told of a change.
+class TSeenLink : public TDataLink {
+public:
+    std::vector<std::string> Seen;
+    void DataSetChanged() override {
+        const TDataSet *set = GetDataSet();
+        Seen.push_back(set ? set->ClassName() + (set->GetActive() ? " open" : " closed") : "none");
+    }
+};
+
+TEST(DataSource, AnOpenSetFreedWithItsOwnerClosesAsItselfBeforeItGoes) {
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto *set = Create<TMemDataSet>(owner.get());
+    set->AddField("a", TFieldType::ftString);
+    set->Open();
+    TDataSource source;
+    source.SetDataSet(set);
+    TSeenLink link;
+    link.SetDataSource(&source);
+    link.Seen.clear();
+    owner.reset();
+    EXPECT_EQ(link.Seen, (std::vector<std::string>{"TMemDataSet closed", "none"}));
+    EXPECT_EQ(source.GetDataSet(), nullptr);
+}
+
 TEST(DataSource, ForgetsAFreedDataSet) {
     TDataSource source;
     {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 
 namespace {
@@ -24,9 +25,7 @@ using kp::TThread;
 class TLambdaThread : public TThread {
 public:
     explicit TLambdaThread(std::function<void(TLambdaThread &)> body, bool createSuspended = true)
-        : TThread(createSuspended), FBody(std::move(body)) {
-        AfterConstruction();
-    }
+        : TThread(createSuspended), FBody(std::move(body)) {}
     ~TLambdaThread() override {
         if (GetStarted() && !GetFreeOnTerminate())
             WaitFor();
@@ -164,10 +163,12 @@ TEST_F(ThreadsTest, TerminatedBeforeStartSkipsExecute) {
 
 TEST_F(ThreadsTest, ThreadCreatedRunningStartsWithoutStart) {
     std::promise<int> result;
-    TLambdaThread thread([&](TLambdaThread &) { result.set_value(42); }, false);
+    // Create runs AfterConstruction once the final class exists: that starts the thread.
+    const std::unique_ptr<TLambdaThread> thread(
+        kp::Create<TLambdaThread>([&](TLambdaThread &) { result.set_value(42); }, false));
     EXPECT_EQ(result.get_future().get(), 42);
-    EXPECT_TRUE(thread.GetStarted());
-    EXPECT_THROW(thread.Start(), kp::EThread);
+    EXPECT_TRUE(thread->GetStarted());
+    EXPECT_THROW(thread->Start(), kp::EThread);
 }
 
 TEST_F(ThreadsTest, MisuseRaisesInsteadOfHanging) {
