@@ -6,6 +6,7 @@
 #include "foundation/KPUtils.h"
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
+#include "platform/ScopeGuard.h"
 
 #include <algorithm>
 
@@ -237,16 +238,13 @@ void TKPPrinterWrapper::EndDoc() {
     }
     const int index = GetPrinterIndex();
     // The job's settings go even when the queue refuses the job.
-    struct Reselect {
-        TKPPrinterWrapper *Wrapper;
-        int Index;
-        ~Reselect() {
-            try {
-                Wrapper->SetPrinterIndex(Index);
-            } catch (const Exception &) {
-            }
+    const ScopeExit reselect([this, index] {
+        try {
+            SetPrinterIndex(index);
+        } catch (const Exception &) {
+            // The job's own outcome is the one to report.
         }
-    } reselect{this, index};
+    });
     Printer()->EndDoc();
 }
 

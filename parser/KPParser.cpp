@@ -6,6 +6,7 @@
 // parser's own error, which OnException may handle, long before the stack would run out.
 #include "parser/KPParser.h"
 
+#include "platform/ScopeGuard.h"
 #include "platform/TypInfo.h"
 
 #include <algorithm>
@@ -28,32 +29,6 @@ constexpr int MaxEvalDepth = 512;
 constexpr int MaxCallDepth = 128;
 
 const std::string TooDeepMessage = "Expression too deeply nested";
-
-// Counts one level of nesting for as long as it lives.
-class NestingGuard {
-public:
-    explicit NestingGuard(int &Counter) : FCounter(Counter) { ++FCounter; }
-    NestingGuard(const NestingGuard &) = delete;
-    NestingGuard &operator=(const NestingGuard &) = delete;
-    ~NestingGuard() { --FCounter; }
-    bool Exceeds(int Limit) const { return FCounter > Limit; }
-
-private:
-    int &FCounter;
-};
-
-// Sets a variable for as long as it lives, restoring the old value on every exit.
-template <typename T> class ScopedValue {
-public:
-    ScopedValue(T &Ref, T Value) : FRef(Ref), FSaved(Ref) { FRef = std::move(Value); }
-    ScopedValue(const ScopedValue &) = delete;
-    ScopedValue &operator=(const ScopedValue &) = delete;
-    ~ScopedValue() { FRef = std::move(FSaved); }
-
-private:
-    T &FRef;
-    T FSaved;
-};
 
 bool LacksOperand(const TKPParserNode &Node) {
     if (IsBinaryOperation(Node.GetOperation()))
@@ -332,12 +307,12 @@ TVariant TKPParserFunction::Evaluate(const std::vector<TVariant> &Params) {
 }
 
 TVariant TKPParserFunction::InternalEvaluate() {
-    NestingGuard calls(FParser->FCallDepth);
-    if (calls.Exceeds(MaxCallDepth))
+    const TCountGuard calls(FParser->FCallDepth);
+    if (FParser->FCallDepth > MaxCallDepth)
         ParserError(TooDeepMessage);
     if (!FTree)
         FTree = FParser->Compile(FExpression);
-    ScopedValue<TKPParserParamList *> params(FParser->FCurrentParams, &FParams);
+    const TValueGuard<TKPParserParamList *> params(FParser->FCurrentParams, &FParams);
     return FParser->TryEvalNode(FTree.get());
 }
 
@@ -440,10 +415,10 @@ struct TKPExpressionParser::CompileLevel {
 
 std::unique_ptr<TKPParserNode> TKPExpressionParser::Compile(const std::string &Text) {
     // A token hook may evaluate another text while this one compiles.
-    const ScopedValue<TKPParserScanner> scanner(FScanner, TKPParserScanner());
-    const ScopedValue<std::string> lastToken(FLastToken, std::string());
-    const ScopedValue<TKPParserTokenKind> lastKind(FLastKind, TokenKind::tkNull);
-    const ScopedValue<int> depth(FCompileDepth, 0);
+    const TValueGuard<TKPParserScanner> scanner(FScanner, TKPParserScanner());
+    const TValueGuard<std::string> lastToken(FLastToken, std::string());
+    const TValueGuard<TKPParserTokenKind> lastKind(FLastKind, TokenKind::tkNull);
+    const TValueGuard<int> depth(FCompileDepth, 0);
     FScanner.Reset(Text);
     std::unique_ptr<TKPParserNode> root(CompileNode());
     if (root)
@@ -452,8 +427,8 @@ std::unique_ptr<TKPParserNode> TKPExpressionParser::Compile(const std::string &T
 }
 
 TKPParserNode *TKPExpressionParser::CompileNode() {
-    const NestingGuard nesting(FCompileDepth);
-    if (nesting.Exceeds(MaxCompileDepth))
+    const TCountGuard nesting(FCompileDepth);
+    if (FCompileDepth > MaxCompileDepth)
         PositionError(TooDeepMessage + " at ");
     CompileLevel level;
     std::string token;
@@ -662,8 +637,8 @@ TVariant TKPExpressionParser::TryEvalNode(TKPParserNode *Node) {
 TVariant TKPExpressionParser::EvalNode(TKPParserNode *Node) {
     if (!Node)
         return TVariant();
-    const NestingGuard nesting(FEvalDepth);
-    if (nesting.Exceeds(MaxEvalDepth))
+    const TCountGuard nesting(FEvalDepth);
+    if (FEvalDepth > MaxEvalDepth)
         ParserError(TooDeepMessage);
     const Op operation = Node->GetOperation();
     switch (operation) {
@@ -779,7 +754,7 @@ TVariant TKPExpressionParser::EvalAssignment(TKPParserNode *Node) {
 
 void TKPExpressionParser::ResolveIdentifier(const std::string &Identifier, int Id, TVariant &Result,
                                             const TVariant &Params) {
-    const ScopedValue<int> id(FIdentifierId, Id);
+    const TValueGuard<int> id(FIdentifierId, Id);
     Result = DoResolveIdentifier(Identifier, Params);
 }
 

@@ -395,15 +395,10 @@ int TStrings::AddObject(const std::string &s, TObject *obj) {
 }
 
 void TStrings::AddStrings(const TStrings &other) {
-    BeginUpdate();
-    try {
+    Updating([&] {
         for (int i = 0; i < other.Count(); ++i)
             AddObject(other.Get(i), other.GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 namespace {
@@ -476,8 +471,7 @@ std::string TStrings::GetText() const {
 }
 
 void TStrings::SetText(const std::string &text) {
-    BeginUpdate();
-    try {
+    Updating([&] {
         Clear();
         size_t start = 0;
         while (start < text.size()) {
@@ -491,11 +485,7 @@ void TStrings::SetText(const std::string &text) {
             if (text[end] == '\r' && start < text.size() && text[start] == '\n')
                 ++start;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 namespace {
@@ -548,8 +538,7 @@ std::string TStrings::GetCommaText() const {
 }
 
 void TStrings::SetCommaText(const std::string &text) {
-    BeginUpdate();
-    try {
+    Updating([&] {
         Clear();
         size_t i = 0;
         const auto skipBlanks = [&] {
@@ -574,11 +563,7 @@ void TStrings::SetCommaText(const std::string &text) {
                 skipBlanks();
             }
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::BeginUpdate() {
@@ -601,15 +586,10 @@ void TStrings::Assign(TPersistent *Source) {
     }
     if (other == this)
         return;
-    BeginUpdate();
-    try {
+    Updating([&] {
         Clear();
         AddStrings(*other);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::LoadFromStream(TStream &stream) {

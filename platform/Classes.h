@@ -251,6 +251,18 @@ public:
     void SetCommaText(const std::string &text);
     void BeginUpdate();
     void EndUpdate();
+    // Runs change as one update (OnChange once, at the end) and ends the update also when change
+    // raises. Not a scope guard: ending an update runs handlers, which may raise in turn.
+    template <typename F> void Updating(F &&change) {
+        BeginUpdate();
+        try {
+            change();
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+    }
     void Assign(TPersistent *Source) override;
     void LoadFromStream(class TStream &stream);
     void SaveToStream(class TStream &stream) const;

@@ -3,6 +3,7 @@
 // Nothing here creates a widget; the window classes build on these objects.
 #include "Controls.h"
 
+#include "ScopeGuard.h"
 #include "TypInfo.h"
 
 #include <algorithm>
@@ -176,11 +177,7 @@ void TControl::SetParentFont(bool value) {
 void TControl::ParentFontChanged() {
     if (!FParentFont || !FParent)
         return;
-    FTakingParentFont = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{FTakingParentFont};
+    const TValueGuard taking(FTakingParentFont, true);
     FFont->Assign(FParent->FFont.get());
 }
 
@@ -309,11 +306,7 @@ void TWinControl::AlignControl(TControl *AControl) {
     // Children placed here call back through RequestAlign; one pass at a time.
     if (FAlignLevel > 0 || IsDestroying() || IsLoading())
         return;
-    DisableAlign();
-    struct Release {
-        int &level;
-        ~Release() { --level; }
-    } release{FAlignLevel};
+    const TCountGuard aligning(FAlignLevel);
     TRect client = GetClientRect();
     AlignControls(AControl, client);
 }

@@ -2,6 +2,7 @@
 // the record's values into the framework's texts; sources fan the set's changes out to links.
 #include "DB.h"
 
+#include "ScopeGuard.h"
 #include "TypInfo.h"
 
 #include <algorithm>
@@ -594,14 +595,8 @@ void TDataSet::TMasterLink::DataSetChanged() {
     // A loop closed later through a data source's DataSet stops here instead of recursing.
     if (FFollowing)
         return;
-    FFollowing = true;
-    try {
-        FOwner->MasterChanged();
-    } catch (...) {
-        FFollowing = false;
-        throw;
-    }
-    FFollowing = false;
+    const TValueGuard following(FFollowing, true);
+    FOwner->MasterChanged();
 }
 
 void TDataSet::Notification(TComponent *AComponent, TOperation Operation) {

@@ -865,16 +865,11 @@ private:
         for (const FormValue &item : v.Items)
             if (item.Type != TValueType::vaString)
                 BadKind(item, "string");
-        strings.BeginUpdate();
-        try {
+        strings.Updating([&] {
             strings.Clear();
             for (const FormValue &item : v.Items)
                 strings.Add(item.Text);
-        } catch (...) {
-            strings.EndUpdate();
-            throw;
-        }
-        strings.EndUpdate();
+        });
     }
 
     static TComponent *Walk(TComponent *base, const std::vector<std::string> &path) {

@@ -385,6 +385,40 @@ TEST(MemDataSet, DetailFiltersByMasterAndControlsPause) {
     EXPECT_EQ(seen, (std::vector<std::string>{"2:pen pad ", "0:", "1:ink "}));
 }
 
+// A detail that refuses to follow its master once.
+class TRefusingDetail : public TMemDataSet {
+public:
+    int Refusals = 0;
+    int Follows = 0;
+
+protected:
+    void MasterChanged() override {
+        ++Follows;
+        if (Refusals-- > 0)
+            throw EDatabaseError("refused");
+        TMemDataSet::MasterChanged();
+    }
+};
+
+TEST(MemDataSet, ADetailThatFailedToFollowFollowsTheNextMove) {
+    auto master = MemCustomers();
+    TDataSource source;
+    source.SetDataSet(master.get());
+    TRefusingDetail detail;
+    detail.AddField("customer", TFieldType::ftInteger);
+    detail.SetMasterSource(&source);
+    detail.SetMasterFields("id");
+    detail.SetDetailFields("customer");
+    detail.Refusals = 1;
+    detail.Follows = 0;
+    EXPECT_THROW(master->Open(), EDatabaseError);
+    master->Close();
+    master->Open();
+    master->Next();
+    // The refused follow, then the close, the open and the move: the refusal left the link free.
+    EXPECT_EQ(detail.Follows, 4);
+}
+
 TEST(Fields, DisplayAndEditTexts) {
     TMemDataSet set;
     auto *count = static_cast<TIntegerField *>(set.AddField("count", TFieldType::ftInteger));
