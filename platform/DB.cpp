@@ -20,6 +20,34 @@ bool IsNullOrEmpty(const TVariant &v) {
     return v.IsNull() || v.IsEmpty();
 }
 
+// An integer field takes a value only when it is a whole number: 1.5 is refused, never rounded.
+int64_t WholeNumber(const TVariant &value) {
+    const int64_t whole = value.AsInt64();
+    if (static_cast<double>(whole) != value.AsDouble())
+        throw EConvertError("'" + value.AsString() + "' is not a whole number");
+    return whole;
+}
+
+// What a value that no field kind could take looks like in a message: short, and bytes that are no
+// text only counted.
+std::string ValueForMessage(const TVariant &value) {
+    constexpr size_t MaxShown = 40;
+    if (!value.IsString())
+        return value.AsString() + " (" + value.TypeName() + ")";
+    const std::string &text = value.AsString();
+    const bool binary = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    });
+    if (binary || !IsValidUtf8(text))
+        return IntToStr(static_cast<int64_t>(text.size())) + " bytes of binary data";
+    if (Utf8Length(text) <= MaxShown)
+        return "'" + text + "'";
+    size_t end = 0;
+    for (size_t n = 0; n < MaxShown; ++n)
+        end = Utf8NextChar(text, end);
+    return "'" + text.substr(0, end) + "...'";
+}
+
 } // namespace
 
 std::string CurrencyToStr(double value, int precision) {
@@ -169,9 +197,9 @@ TVariant CoerceFieldValue(const TVariant &value, TFieldType type) {
     switch (type) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
-        return TVariant(value.AsInteger());
+        return TVariant(TVariant(WholeNumber(value)).AsInteger());
     case TFieldType::ftLargeint:
-        return TVariant(value.AsInt64());
+        return TVariant(WholeNumber(value));
     case TFieldType::ftBoolean:
         return TVariant(value.AsBoolean());
     case TFieldType::ftFloat:
@@ -350,6 +378,17 @@ void TDataSet::BeforeDestruction() {
 
 void TDataSet::DatabaseError(const std::string &message) const {
     throw EDatabaseError(GetName().empty() ? message : GetName() + ": " + message);
+}
+
+TVariant TDataSet::RecordValue(const TField &field, const TVariant &value, int recNo,
+                               const std::function<TVariant()> &convert) const {
+    try {
+        return convert ? convert() : CoerceFieldValue(value, field.GetDataType());
+    } catch (const Exception &) {
+        DatabaseError("Field '" + field.GetFieldName() + "' of record " + IntToStr(recNo) + " holds " +
+                      ValueForMessage(value) + ", which is no " + FieldTypeName(field.GetDataType()) +
+                      " value");
+    }
 }
 
 void TDataSet::Open() {

@@ -7,6 +7,7 @@
 #include "Classes.h"
 #include "Variants.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,7 +203,8 @@ public:
 };
 
 // Converts a value as a field of the type holds it (text to dates and numbers, numbers to currency);
-// Null and Unassigned stay as they are. Raises EConvertError for a text that is no such value.
+// Null and Unassigned stay as they are. Integer kinds take whole numbers only, never rounding.
+// Raises EConvertError (or the variant's conversion error) for a value that is no such value.
 TVariant CoerceFieldValue(const TVariant &value, TFieldType type);
 
 // The framework's currency text with English settings ("$1,234.50", "($20.25)"): two decimals and
@@ -328,6 +330,11 @@ protected:
 
     // Binds declared fields to the columns the source delivers, creating fields for the others.
     void BindFields(const std::vector<std::pair<std::string, TFieldType>> &columns);
+    // A value the source holds for field in record recNo (1-based), as the field takes it: converted
+    // by convert when given, else by the field's kind. A value the field cannot take exactly
+    // raises EDatabaseError naming the field, the record and the value.
+    TVariant RecordValue(const TField &field, const TVariant &value, int recNo,
+                         const std::function<TVariant()> &convert = {}) const;
     // The master's current values for the master fields, in order; empty when there is no master.
     std::vector<TVariant> MasterValues() const;
     std::vector<std::string> MasterFieldNames() const;

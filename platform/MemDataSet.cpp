@@ -33,7 +33,7 @@ void TMemDataSet::AppendRecord(const std::vector<TVariant> &values) {
     std::vector<TVariant> row;
     row.reserve(values.size());
     for (size_t i = 0; i < values.size(); ++i)
-        row.push_back(CoerceFieldValue(values[i], Fields()[i]->GetDataType()));
+        row.push_back(RecordValue(*Fields()[i], values[i], RowCount() + 1));
     FRows.push_back(std::move(row));
 }
 

@@ -14,7 +14,7 @@ public:
     ~TMemDataSet() override;
 
     // One value per declared field, in field order; values are converted to the fields' kinds.
-    // Raises EDatabaseError when the count does not match.
+    // Raises EDatabaseError when the count does not match or a field cannot take its value.
     void AppendRecord(const std::vector<TVariant> &values);
     void ClearRecords();
     int RowCount() const { return static_cast<int>(FRows.size()); }

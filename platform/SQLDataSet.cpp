@@ -187,11 +187,81 @@ std::string NewConnectionName() {
     return "kp-connection-" + std::to_string(++counter);
 }
 
-void BindParameters(QSqlQuery &query, const std::string &sql, const std::map<std::string, TVariant> &params) {
+// Calls placeholder(start, end) for each ":name" outside quotes and comments; [start, end) spans
+// the colon and the name.
+template <class F> void ScanPlaceholders(const std::string &sql, F placeholder) {
+    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            const size_t close = sql.find(c, i + 1);
+            i = close == std::string::npos ? sql.size() : close;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            i = close == std::string::npos ? sql.size() : close + 1;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t eol = sql.find('\n', i);
+            i = eol == std::string::npos ? sql.size() : eol;
+        } else if (c == ':' && i + 1 < sql.size() && isNameChar(sql[i + 1]) &&
+                   (i == 0 || sql[i - 1] != ':')) {
+            size_t end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            placeholder(i, end);
+            i = end - 1;
+        }
+    }
+}
+
+// A statement with its ":name" placeholders turned into "?" and the names in the order they
+// stand, repeats included. Values then bind by position: Qt's own scan for named placeholders
+// reads comments, so that an apostrophe in one ("-- don't") hides the placeholders after it.
+struct TPositionalSQL {
+    std::string Text;
+    std::vector<std::string> Names;
+};
+
+TPositionalSQL PositionalSQL(const std::string &sql) {
+    TPositionalSQL result;
+    size_t copied = 0;
+    ScanPlaceholders(sql, [&](size_t start, size_t end) {
+        result.Text.append(sql, copied, start - copied);
+        result.Text += '?';
+        result.Names.push_back(sql.substr(start + 1, end - start - 1));
+        copied = end;
+    });
+    result.Text.append(sql, copied);
+    return result;
+}
+
+void PrepareQuery(QSqlQuery &query, const TPositionalSQL &sql, const std::string &context) {
+    if (!query.prepare(ToQt(sql.Text)))
+        RaiseDriverError(query.lastError(), context);
+}
+
+void BindParameters(QSqlQuery &query, const TPositionalSQL &sql,
+                    const std::map<std::string, TVariant> &params) {
     const bool sqlite = query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
-    for (const std::string &name : SQLParameterNames(sql)) {
-        auto it = params.find(LowerCase(name));
-        query.bindValue(ToQt(":" + name), it == params.end() ? QVariant() : ToQVariant(it->second, sqlite));
+    for (size_t i = 0; i < sql.Names.size(); ++i) {
+        auto it = params.find(LowerCase(sql.Names[i]));
+        query.bindValue(static_cast<int>(i),
+                        it == params.end() ? QVariant() : ToQVariant(it->second, sqlite));
+    }
+}
+
+// Column names as fields take them: a name already taken by an earlier column gets "_1", "_2" ...
+// (the first free one), so that "t1.id, t2.id" gives the fields id and id_1.
+void MakeNamesUnique(std::vector<std::pair<std::string, TFieldType>> &columns) {
+    auto taken = [&](const std::string &name, size_t before) {
+        for (size_t k = 0; k < before; ++k)
+            if (SameText(columns[k].first, name))
+                return true;
+        return false;
+    };
+    for (size_t i = 1; i < columns.size(); ++i) {
+        const std::string base = columns[i].first;
+        for (int n = 1; taken(columns[i].first, i); ++n)
+            columns[i].first = base + "_" + IntToStr(n);
     }
 }
 
@@ -215,31 +285,12 @@ bool IsDateType(TFieldType type) {
 
 std::vector<std::string> SQLParameterNames(const std::string &sql) {
     std::vector<std::string> names;
-    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    for (size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            const size_t close = sql.find(c, i + 1);
-            i = close == std::string::npos ? sql.size() : close;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const size_t close = sql.find("*/", i + 2);
-            i = close == std::string::npos ? sql.size() : close + 1;
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const size_t eol = sql.find('\n', i);
-            i = eol == std::string::npos ? sql.size() : eol;
-        } else if (c == ':' && i + 1 < sql.size() && isNameChar(sql[i + 1]) &&
-                   (i == 0 || sql[i - 1] != ':')) {
-            size_t end = i + 1;
-            while (end < sql.size() && isNameChar(sql[end]))
-                ++end;
-            std::string name = sql.substr(i + 1, end - i - 1);
-            bool seen = false;
-            for (const auto &n : names)
-                seen = seen || SameText(n, name);
-            if (!seen)
-                names.push_back(std::move(name));
-            i = end - 1;
-        }
+    for (std::string &name : PositionalSQL(sql).Names) {
+        bool seen = false;
+        for (const auto &n : names)
+            seen = seen || SameText(n, name);
+        if (!seen)
+            names.push_back(std::move(name));
     }
     return names;
 }
@@ -348,12 +399,12 @@ void TSQLConnection::SetConnected(bool value) {
 void TSQLConnection::ExecSQL(const std::string &sql, const std::map<std::string, TVariant> &params) {
     Open();
     QSqlQuery query(QSqlDatabase::database(ToQt(FConnectionName), false));
-    if (!query.prepare(ToQt(sql)))
-        RaiseDriverError(query.lastError(), "Cannot prepare statement");
+    const TPositionalSQL statement = PositionalSQL(sql);
+    PrepareQuery(query, statement, "Cannot prepare statement");
     std::map<std::string, TVariant> folded;
     for (const auto &[name, value] : params)
         folded[LowerCase(name)] = value;
-    BindParameters(query, sql, folded);
+    BindParameters(query, statement, folded);
     if (!query.exec())
         RaiseDriverError(query.lastError(), "Cannot execute statement");
 }
@@ -388,9 +439,12 @@ void TSQLConnection::Detach(TSQLDataSet *set) {
 // ---- TSQLDataSet ----
 
 struct TSQLDataSet::TQueryState {
-    explicit TQueryState(const QSqlDatabase &db) : Query(db) {}
+    TQueryState(const QSqlDatabase &db, TPositionalSQL sql) : Query(db), SQL(std::move(sql)) {}
     QSqlQuery Query;
-    std::vector<TFieldType> Types; // the field kind each column converts to
+    TPositionalSQL SQL;
+    std::vector<const TField *> Fields; // the field each column goes to, nullptr for none
+    std::vector<TVariant> Row;          // the row being converted, swapped in when all of it is
+    int RowsRead = 0;                   // since the query last ran, for messages
 };
 
 TSQLDataSet::TSQLDataSet(TComponent *AOwner) : TDataSet(AOwner) {
@@ -460,7 +514,8 @@ void TSQLDataSet::Execute(TQueryState &state) const {
     if (GetMasterSource())
         for (size_t i = 0; i < detailNames.size(); ++i)
             params[LowerCase(detailNames[i])] = i < masterValues.size() ? masterValues[i] : TVariant::Null();
-    BindParameters(query, FSQL, params);
+    BindParameters(query, state.SQL, params);
+    state.RowsRead = 0;
     if (!query.exec())
         RaiseDriverError(query.lastError(), "Cannot open query");
 }
@@ -471,12 +526,11 @@ std::unique_ptr<TSQLDataSet::TQueryState> TSQLDataSet::RunQuery() const {
     if (Trim(FSQL).empty())
         DatabaseError("No SQL statement available");
     FConnection->Open();
-    auto state =
-        std::make_unique<TQueryState>(QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false));
+    auto state = std::make_unique<TQueryState>(
+        QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false), PositionalSQL(FSQL));
     QSqlQuery &query = state->Query;
     query.setForwardOnly(true);
-    if (!query.prepare(ToQt(FSQL)))
-        RaiseDriverError(query.lastError(), "Cannot prepare query");
+    PrepareQuery(query, state->SQL, "Cannot prepare query");
     Execute(*state);
     if (!query.isSelect())
         DatabaseError("The statement returns no rows");
@@ -489,6 +543,7 @@ std::vector<std::pair<std::string, TFieldType>> TSQLDataSet::Columns(const TQuer
     std::vector<std::pair<std::string, TFieldType>> columns;
     for (int i = 0; i < rec.count(); ++i)
         columns.emplace_back(FromQt(rec.fieldName(i)), FieldTypeOf(rec.field(i), sqlite));
+    MakeNamesUnique(columns);
     return columns;
 }
 
@@ -506,9 +561,9 @@ void TSQLDataSet::InternalOpen() {
     try {
         const std::vector<std::pair<std::string, TFieldType>> columns = Columns(*FQuery);
         BindFields(columns);
-        FQuery->Types.assign(columns.size(), TFieldType::ftUnknown);
+        FQuery->Fields.assign(columns.size(), nullptr);
         for (const auto &field : Fields())
-            FQuery->Types[static_cast<size_t>(field->GetFieldNo())] = field->GetDataType();
+            FQuery->Fields[static_cast<size_t>(field->GetFieldNo())] = field.get();
     } catch (...) {
         FQuery.reset();
         throw;
@@ -533,16 +588,22 @@ bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
             RaiseDriverError(query.lastError(), "Cannot read the next row");
         return false;
     }
-    record.resize(FQuery->Types.size());
-    for (size_t i = 0; i < record.size(); ++i) {
-        const TFieldType type = FQuery->Types[i];
-        if (type == TFieldType::ftUnknown)
+    // A cell its field cannot take fails the row as a whole: the last good record stays current.
+    const int recNo = ++FQuery->RowsRead;
+    std::vector<TVariant> &row = FQuery->Row;
+    row.resize(FQuery->Fields.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        const TField *field = FQuery->Fields[i];
+        if (!field)
             continue; // a column no declared field asked for
         const QVariant value = query.value(static_cast<int>(i));
-        record[i] = IsDateType(type) && value.typeId() == QMetaType::QString
-                        ? DateFromText(value, type)
-                        : CoerceFieldValue(FromQVariant(value), type);
+        const TFieldType type = field->GetDataType();
+        std::function<TVariant()> convert;
+        if (IsDateType(type) && value.typeId() == QMetaType::QString)
+            convert = [&] { return DateFromText(value, type); };
+        row[i] = RecordValue(*field, FromQVariant(value), recNo, convert);
     }
+    record.swap(row);
     return true;
 }
 

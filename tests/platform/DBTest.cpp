@@ -272,10 +272,123 @@ TEST_F(SQLiteFixture, ParametersAreBoundNotPasted) {
     EXPECT_EQ(count->FieldByName("n")->GetAsInteger(), 4);
 }
 
+TEST_F(SQLiteFixture, CommentsAndLiteralsHoldNoParameters) {
+    const char *queries[] = {
+        "SELECT name FROM customers -- don't\nWHERE id = :id",
+        "SELECT name FROM customers /* it's :id */ WHERE id = :id",
+        "SELECT name FROM customers WHERE id = :id AND name <> ':id' -- what? :other",
+        "SELECT `name` FROM customers WHERE id = :id OR id = :id + 10",
+        "/* [x] \"y */ SELECT name FROM customers WHERE id = :ID",
+    };
+    for (const char *sql : queries) {
+        auto set = Query(sql);
+        set->SetParam("id", 2);
+        try {
+            set->Open();
+            EXPECT_EQ(Column(*set, "name"), std::vector<std::string>{"Bob"}) << sql;
+        } catch (const EDatabaseError &e) {
+            ADD_FAILURE() << sql << ": " << e.what();
+        }
+    }
+    Connection->ExecSQL("INSERT INTO customers (id, name) -- don't\nVALUES (:id, ':id' || :name)",
+                        {{"id", 7}, {"name", "x"}});
+    auto set = Query("SELECT name FROM customers WHERE id = 7");
+    set->Open();
+    EXPECT_EQ(set->FieldByName("name")->GetAsString(), ":idx");
+}
+
+TEST_F(SQLiteFixture, DuplicateColumnNamesAllBecomeFields) {
+    auto join =
+        Query("SELECT c.id, o.id FROM customers c JOIN orders o ON o.customer_id = c.id ORDER BY o.id");
+    TStringList names;
+    join->GetFieldNames(&names);
+    EXPECT_EQ(names.GetText(), "id\r\nid_1\r\n");
+    join->Open();
+    EXPECT_EQ(Column(*join, "id"), (std::vector<std::string>{"1", "1", "3"}));
+    EXPECT_EQ(Column(*join, "id_1"), (std::vector<std::string>{"10", "11", "12"}));
+    // A later column already named like a renamed one makes the next free name.
+    auto literal = Query("SELECT 1 AS a, 2 AS a_1, 3 AS A, 4 AS b");
+    literal->Open();
+    std::string seen;
+    for (const auto &field : literal->Fields())
+        seen += field->GetFieldName() + "=" + field->GetAsString() + " ";
+    EXPECT_EQ(seen, "a=1 a_1=2 A_2=3 b=4 ");
+    // A declared field takes a duplicate by its unique name.
+    auto declared = Query("SELECT c.id, o.id FROM customers c JOIN orders o ON o.customer_id = c.id");
+    declared->AddField("id_1", TFieldType::ftInteger);
+    declared->Open();
+    EXPECT_EQ(declared->FieldCount(), 1);
+    EXPECT_EQ(declared->FieldByName("id_1")->GetAsInteger(), 10);
+}
+
+// SQLite keeps what it is given whatever the column declares: a cell its field cannot take stops
+// the walk with the field, the record and the value, and the last good record stays current.
+TEST_F(SQLiteFixture, CellsTheFieldCannotTakeAreNamed) {
+    Connection->ExecSQL("CREATE TABLE odd (n INTEGER, qty INTEGER)");
+    Connection->ExecSQL("INSERT INTO odd VALUES (1, 5), (2, 'abc'), (3, x'0102'), (4, 1e300), (5, 1.5), "
+                        "(6, '42'), (7, -7)");
+    const char *outcomes[] = {
+        "5",
+        "Field 'qty' of record 2 holds 'abc', which is no Largeint value",
+        "Field 'qty' of record 3 holds 2 bytes of binary data, which is no Largeint value",
+        "Field 'qty' of record 4 holds 1E300 (Double), which is no Largeint value",
+        "Field 'qty' of record 5 holds 1.5 (Double), which is no Largeint value",
+        "42",
+        "-7",
+    };
+    auto set = Query("SELECT n, qty FROM odd ORDER BY n");
+    set->SetName("Odd");
+    set->Open();
+    std::vector<std::string> seen{set->FieldByName("qty")->GetDisplayText()};
+    std::string current;
+    while (seen.size() < std::size(outcomes)) {
+        try {
+            set->Next();
+            seen.push_back(set->FieldByName("qty")->GetDisplayText());
+            current = set->FieldByName("n")->GetAsString();
+        } catch (const EDatabaseError &e) {
+            const std::string message = e.what();
+            seen.push_back(message.starts_with("Odd: ") ? message.substr(5) : message);
+            EXPECT_EQ(set->FieldByName("n")->GetAsString(), current.empty() ? "1" : current);
+        }
+    }
+    EXPECT_EQ(seen, std::vector<std::string>(std::begin(outcomes), std::end(outcomes)));
+    set->Next();
+    EXPECT_TRUE(set->Eof());
+    // On the first record the opening fails, and the set stays closed.
+    auto first = Query("SELECT qty FROM odd WHERE n = 5");
+    try {
+        first->Open();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_STREQ(e.what(), "Field 'qty' of record 1 holds 1.5 (Double), which is no Largeint value");
+    }
+    EXPECT_FALSE(first->GetActive());
+}
+
+TEST_F(SQLiteFixture, DeclaredFieldsTakeValuesThatConvertWithoutLoss) {
+    Connection->ExecSQL("CREATE TABLE mixed (t TEXT, r REAL)");
+    Connection->ExecSQL("INSERT INTO mixed VALUES ('42', 3.0), (' 7', 2.5)");
+    auto set = Query("SELECT t, r FROM mixed");
+    set->AddField("t", TFieldType::ftInteger);
+    set->AddField("r", TFieldType::ftInteger);
+    set->Open();
+    EXPECT_EQ(set->FieldByName("t")->GetValue().VarType(), TVarType::varInteger);
+    EXPECT_EQ(set->FieldByName("t")->GetAsInteger(), 42);
+    EXPECT_EQ(set->FieldByName("r")->GetDisplayText(), "3");
+    try {
+        set->Next();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_STREQ(e.what(), "Field 'r' of record 2 holds 2.5 (Double), which is no Integer value");
+    }
+}
+
 TEST(SQLParameterNames, SkipsQuotesCommentsAndCasts) {
-    EXPECT_EQ(SQLParameterNames("SELECT ':no', 'it''s :no', \":no\" FROM t WHERE a = :a AND b = :B -- :c\n"
-                                " AND x::int = :a /* :d */ AND e = :e_1"),
-              (std::vector<std::string>{"a", "B", "e_1"}));
+    EXPECT_EQ(
+        SQLParameterNames("SELECT ':no', 'it''s :no', \":no\", `:no` FROM t WHERE a = :a AND b = :B -- :c\n"
+                          " AND x::int = :a /* :d */ AND e = :e_1 -- it's"),
+        (std::vector<std::string>{"a", "B", "e_1"}));
 }
 
 TEST(SQLConnection, BadDriverAndUnopenableFile) {
@@ -344,6 +457,48 @@ TEST(MemDataSet, IteratesAndFormatsAsTheSQLSet) {
     EXPECT_EQ(Column(*set, "since"), (std::vector<std::string>{"01/03/2020", "", "31/12/2021"}));
     EXPECT_THROW(set->AppendRecord({1}), EDatabaseError);
     EXPECT_THROW(set->AppendRecord({4, "Dee", "not a number", TVariant::Null()}), Exception);
+}
+
+// A value an integer field cannot hold exactly is refused when appended, never rounded.
+TEST(MemDataSet, IntegerFieldsTakeWholeNumbersOnly) {
+    const struct {
+        TVariant value;
+        const char *stored; // nullptr: refused
+    } cases[] = {
+        {2.5, nullptr},
+        {-0.5, nullptr},
+        {TVariant::Currency(1.25), nullptr},
+        {"1.5", nullptr},
+        {1e300, nullptr},
+        {3.0, "3"},
+        {"7", "7"},
+        {TVariant::Currency(4), "4"},
+        {int64_t(1) << 40, nullptr},
+    };
+    for (const auto &c : cases) {
+        TMemDataSet set;
+        set.SetName("Items");
+        set.AddField("qty", TFieldType::ftInteger);
+        set.AppendRecord({1});
+        try {
+            set.AppendRecord({c.value});
+            set.Open();
+            set.Next();
+            EXPECT_EQ(set.FieldByName("qty")->GetDisplayText(), c.stored ? c.stored : "(appended)")
+                << c.value.AsString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(c.stored, nullptr) << c.value.AsString() << ": " << e.what();
+            EXPECT_TRUE(std::string(e.what()).starts_with("Items: Field 'qty' of record 2 holds "))
+                << e.what();
+            EXPECT_EQ(set.RowCount(), 1);
+        }
+    }
+    TMemDataSet large;
+    large.AddField("n", TFieldType::ftLargeint);
+    large.AppendRecord({int64_t(1) << 40});
+    EXPECT_THROW(large.AppendRecord({0.5}), EDatabaseError);
+    large.Open();
+    EXPECT_EQ(large.FieldByName("n")->GetAsLargeInt(), int64_t(1) << 40);
 }
 
 TEST(MemDataSet, EmptySetAndClosedSet) {
