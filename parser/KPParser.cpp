@@ -2,8 +2,10 @@
 // named values. Property paths live in KPParserPaths.cpp, the scanner in KPParserTokens.cpp.
 //
 // Recursion is bounded everywhere a text can make it deep: bracket levels and tree depth when
-// compiling, node nesting and user-function calls when evaluating. Hitting a bound raises the
-// parser's own error, which OnException may handle, long before the stack would run out.
+// compiling, node nesting and user-function calls when evaluating. The work of one evaluation and
+// the length of the texts it builds are bounded too, so that no text makes it run for ever or eat
+// the memory. Hitting a bound raises the parser's own error, which OnException may handle, long
+// before the stack or the memory would run out.
 #include "parser/KPParser.h"
 
 #include "platform/ScopeGuard.h"
@@ -27,8 +29,23 @@ constexpr int MaxCompileDepth = 256;
 constexpr int MaxEvalDepth = 512;
 // Nested user-function calls.
 constexpr int MaxCallDepth = 128;
+// Nodes one evaluation may visit, user functions included. The depth limits alone let a function
+// that calls itself twice run for 2^128 calls; a report's formula visits a few thousand nodes.
+constexpr int64_t MaxEvalSteps = 1'000'000;
+// Bytes of a text an expression builds by concatenation: far beyond any text a report prints,
+// well below what doubling a text forty times would ask of the memory.
+constexpr size_t MaxTextLength = size_t(16) << 20;
 
 const std::string TooDeepMessage = "Expression too deeply nested";
+const std::string TooMuchWorkMessage = "Expression too complex to evaluate";
+const std::string TooLongMessage = "Expression builds a text too long";
+
+// Concatenation is how an expression grows a text: refused before the long text is made.
+TVariant Sum(const TVariant &A, const TVariant &B) {
+    if (A.StringValue().size() + B.StringValue().size() > MaxTextLength)
+        ParserError(TooLongMessage);
+    return A + B;
+}
 
 bool LacksOperand(const TKPParserNode &Node) {
     if (IsBinaryOperation(Node.GetOperation()))
@@ -637,9 +654,15 @@ TVariant TKPExpressionParser::TryEvalNode(TKPParserNode *Node) {
 TVariant TKPExpressionParser::EvalNode(TKPParserNode *Node) {
     if (!Node)
         return TVariant();
+    // The outermost node starts the work count; once past the bound every node fails at once, so
+    // that handled errors unwind the whole evaluation quickly.
+    if (FEvalDepth == 0)
+        FEvalSteps = 0;
     const TCountGuard nesting(FEvalDepth);
     if (FEvalDepth > MaxEvalDepth)
         ParserError(TooDeepMessage);
+    if (++FEvalSteps > MaxEvalSteps)
+        ParserError(TooMuchWorkMessage);
     const Op operation = Node->GetOperation();
     switch (operation) {
     case Op::opIdentifier:
@@ -685,7 +708,7 @@ TVariant TKPExpressionParser::EvalBinary(TKPParserNode *Node) {
     const TVariant b = EvalNode(Node->Children(1));
     switch (Node->GetOperation()) {
     case Op::opSum:
-        return a + b;
+        return Sum(a, b);
     case Op::opSubtract:
         return a - b;
     case Op::opMultiply:

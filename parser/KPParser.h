@@ -281,6 +281,7 @@ private:
     TKPParserParamList *FCurrentParams = nullptr;
     int FEvalDepth = 0;
     int FCallDepth = 0;
+    int64_t FEvalSteps = 0; // nodes visited by the evaluation in progress
 
     TKPParserScanner FScanner;
     std::string FLastToken;

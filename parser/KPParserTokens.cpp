@@ -156,7 +156,10 @@ bool TKPParserScanner::NextCh(char &Ch) {
     Ch = FText[FIndex++];
     if (!IsUtf8Continuation(Ch))
         ++FPosition;
-    return Ch != '\0';
+    // A NUL byte inside the text is no end of it: refused wherever it stands.
+    if (Ch == '\0')
+        ParserError("Invalid character at " + IntToStr(FPosition) + "!");
+    return true;
 }
 
 void TKPParserScanner::RefuseCh(char Ch) {

@@ -504,6 +504,11 @@ TDateTime TVariant::AsDateTime() const {
     return AsDouble();
 }
 
+const std::string &TVariant::StringValue() const {
+    static const std::string none;
+    return FType == TVarType::varString ? FString : none;
+}
+
 std::string TVariant::AsString() const {
     switch (FType) {
     case TVarType::varEmpty:

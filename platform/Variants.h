@@ -61,6 +61,8 @@ public:
     int64_t AsCurrencyScaled() const;
     TDateTime AsDateTime() const;
     std::string AsString() const;
+    // A string variant's text without copying it; empty for every other kind.
+    const std::string &StringValue() const;
 
     // Arrays; index errors raise EVariantBadIndexError.
     int ArrayLowBound() const;

@@ -591,6 +591,62 @@ TEST(ParserLimits, SelfCallingFunctionStops) {
     EXPECT_GT(v.AsDouble(), 10.0) << "outer calls continue with the handler's value";
 }
 
+// A NUL byte is refused at its place, whether a token or a blank stands before it.
+TEST(ParserLimits, NulBytesAreInvalidCharactersWhereverTheyStand) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"1 + 2\0+ 3"s, "Invalid character at 6!"}, {"1 + 2 \0+ 3"s, "Invalid character at 7!"},
+        {"\0"s, "Invalid character at 1!"},         {"'a\0b' + 1"s, "Invalid character at 3!"},
+        {"ab\0"s, "Invalid character at 3!"},       {"2 <\0= 3"s, "Invalid character at 4!"},
+    };
+    TKPExpressionParser parser(nullptr);
+    for (const auto &[text, message] : cases)
+        EXPECT_EQ(AbortMessage([&] { parser.Evaluate(text); }), message) << text.size();
+    EXPECT_TRUE(SameValue(parser.Evaluate("1 + 2"), 3));
+}
+
+// Depth limits alone do not bound the work: a function calling itself twice, with a handler that
+// supplies values where the depth runs out, would make 2^128 calls.
+TEST(ParserLimits, WorkOfOneEvaluationIsBounded) {
+    TKPExpressionParser parser(nullptr);
+    parser.CreateFunction("twice", "twice + twice");
+    std::map<std::string, int> seen;
+    parser.OnException = [&](TObject *, Exception &e, TVariant &result) {
+        ++seen[e.Message];
+        result = 1;
+    };
+    EXPECT_FALSE(parser.Evaluate("twice").IsEmpty());
+    EXPECT_GE(seen["Expression too complex to evaluate"], 1);
+    EXPECT_LT(seen["Expression too complex to evaluate"], 1000) << "the evaluation unwinds at once";
+    // The next evaluation starts afresh, and the work of a report's formula fits well within.
+    parser.OnException = nullptr;
+    std::string row = "1";
+    for (int i = 0; i < 200; ++i)
+        row += "+1";
+    parser.CreateFunction("row", row);
+    std::string rows = "row";
+    for (int i = 0; i < 99; ++i)
+        rows += "+row";
+    EXPECT_TRUE(SameValue(parser.Evaluate(rows), 20100));
+}
+
+TEST(ParserLimits, TextsAnExpressionBuildsAreBounded) {
+    TKPExpressionParser parser(nullptr);
+    std::string doubling = "{s := 'x'";
+    for (int i = 0; i < 40; ++i)
+        doubling += "; s := s + s";
+    doubling += "}";
+    EXPECT_EQ(AbortMessage([&] { parser.Evaluate(doubling); }), "Expression builds a text too long");
+    std::string message;
+    parser.OnException = [&](TObject *, Exception &e, TVariant &result) {
+        message = e.Message;
+        result = "";
+    };
+    EXPECT_TRUE(SameValue(parser.Evaluate(doubling), ""));
+    EXPECT_EQ(message, "Expression builds a text too long");
+    EXPECT_TRUE(SameValue(parser.Evaluate("'ab' + 'cd'"), "abcd"));
+}
+
 TEST(ParserLimits, DeepTreesBuiltByHandAreFreedWithoutRecursion) {
     TKPExpressionParser parser(nullptr);
     auto root = std::make_unique<TKPParserNode>(&parser, TKPParserOperation::opMinus, "-");
