@@ -270,8 +270,8 @@ private:
             }
             break;
         }
-        // Older files hold cp1252 text.
-        return IsValidUtf8(run) ? run : Cp1252ToUtf8(run);
+        // Older files hold cp1252 text, and a file edited since may hold both.
+        return MixedTextToUtf8(run);
     }
 
     char32_t CharCode() {
@@ -560,8 +560,9 @@ std::string FloatText(double d, bool markFloat) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, d);
     std::string s(buf, r.ptr);
-    // A variant must come back as a double, so its text must not read as an integer.
-    if (markFloat && s.find_first_of(".eE") == std::string::npos)
+    // A variant must come back as a double, so its text must not read as an integer; nor may a
+    // negative zero, which as the integer "-0" would lose its sign.
+    if ((markFloat || std::signbit(d)) && s.find_first_of(".eE") == std::string::npos)
         s += ".0";
     return s;
 }

@@ -381,6 +381,22 @@ std::string StoredTextToUtf8(std::string_view s) {
     return IsValidUtf8(s) ? std::string(s) : Cp1252ToUtf8(s);
 }
 
+std::string MixedTextToUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto len = static_cast<size_t>(WellFormedLength(s, i));
+        if (len == 0) {
+            Utf8Append(out, Cp1252ToUnicode(static_cast<unsigned char>(s[i])));
+            ++i;
+            continue;
+        }
+        out.append(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Float text
 

@@ -197,6 +197,8 @@ std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
 // Text stored in files: UTF-8 when valid, else read as cp1252.
 std::string StoredTextToUtf8(std::string_view s);
+// Text that may mix the two: every well-formed UTF-8 sequence as it is, every other byte as cp1252.
+std::string MixedTextToUtf8(std::string_view s);
 char32_t Cp1252ToUnicode(unsigned char c);
 int UnicodeToCp1252(char32_t cp); // -1 when cp1252 has no such character
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -132,6 +133,10 @@ const TEnumInfo *FindEnumInfo(std::type_index type) {
 
 void RaiseRange(const std::string &prop, int64_t value) {
     throw EConvertError("Value " + IntToStr(value) + " out of range for property " + prop);
+}
+
+void RaiseFloatRange(const std::string &prop, double value) {
+    throw EConvertError("Value " + FloatToStr(value) + " out of range for property " + prop);
 }
 
 void RaiseBadObject(const std::string &prop, const TObject *obj) {
@@ -311,8 +316,12 @@ bool IsDefaultPropValue(const TPropInfo &prop, TObject *obj) {
         return !prop.IsAssigned || !prop.IsAssigned(obj);
     case TTypeKind::tkVariant:
         return prop.Get(obj).IsEmpty();
-    case TTypeKind::tkFloat:
-        return prop.HasDefault && prop.Get(obj).AsDouble() == prop.DefaultValue.AsDouble();
+    case TTypeKind::tkFloat: {
+        // -0.0 is no default 0: left out, it would come back without its sign.
+        const double value = prop.Get(obj).AsDouble();
+        const double def = prop.DefaultValue.AsDouble();
+        return prop.HasDefault && value == def && std::signbit(value) == std::signbit(def);
+    }
     case TTypeKind::tkString:
     case TTypeKind::tkLString:
     case TTypeKind::tkWString:

@@ -43,6 +43,7 @@
 #include "Classes.h"
 #include "Variants.h"
 
+#include <cmath>
 #include <concepts>
 #include <functional>
 #include <limits>
@@ -179,6 +180,7 @@ const TEnumInfo &RegisterEnumInfo(std::type_index type, std::string_view name,
                                   std::vector<std::string> names);
 const TEnumInfo *FindEnumInfo(std::type_index type);
 [[noreturn]] void RaiseRange(const std::string &prop, int64_t value);
+[[noreturn]] void RaiseFloatRange(const std::string &prop, double value);
 [[noreturn]] void RaiseBadObject(const std::string &prop, const TObject *obj);
 [[noreturn]] void RaiseNoEnum(const std::string &prop);
 [[noreturn]] void RaiseWrongClass(const std::type_info &type);
@@ -306,8 +308,13 @@ public:
         }
         p.Get = [get](TObject *o) { return TVariant(static_cast<double>(std::invoke(get, Cast(o)))); };
         if constexpr (!std::is_null_pointer_v<S>)
-            p.Set = [set](TObject *o, const TVariant &v) {
-                std::invoke(set, Cast(o), static_cast<V>(v.AsDouble()));
+            p.Set = [set, n = p.Name](TObject *o, const TVariant &v) {
+                const double d = v.AsDouble();
+                // A Single cannot take what lies beyond its range: it would become infinite.
+                if constexpr (sizeof(V) < sizeof(double))
+                    if (std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max()))
+                        typinfo_detail::RaiseFloatRange(n, d);
+                std::invoke(set, Cast(o), static_cast<V>(d));
             };
         return Add(std::move(p));
     }

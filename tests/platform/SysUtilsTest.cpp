@@ -221,6 +221,18 @@ TEST(SysUtilsTest, StoredTextIsUtf8WhenValidElseCp1252) {
     EXPECT_EQ(StoredTextToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
 }
 
+TEST(SysUtilsTest, MixedTextKeepsItsUtf8AndReadsOnlyStrayBytesAsCp1252) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"Z\xC3\xBCrich \x80", "Z\xC3\xBCrich \xE2\x82\xAC"}, // one stray byte among UTF-8
+        {"caf\xE9", "caf\xC3\xA9"},                           // all cp1252
+        {"\xF0\x9F\x98\x80\xC3", "\xF0\x9F\x98\x80\xC3\x83"}, // a sequence cut short
+        {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},                 // a lead and a continuation byte
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},     // a surrogate is no UTF-8
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(MixedTextToUtf8(in), out) << in;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Float text
 
