@@ -65,10 +65,25 @@ void TKPGraphicStorage::Notification(TComponent *AComponent, TOperation Operatio
         Unlink(AComponent);
 }
 
+void TKPGraphicStorage::LockPages() {
+    ++FPageLocks;
+}
+
+void TKPGraphicStorage::UnlockPages() {
+    if (FPageLocks > 0)
+        --FPageLocks;
+}
+
+void TKPGraphicStorage::CheckPagesUnlocked() const {
+    if (GetPagesLocked())
+        throw Exception("Cannot change the pages of \"" + GetName() + "\" while they are printed or saved");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pages
 
 void TKPGraphicStorage::Add(TKPGraphicSurface *Page) {
+    CheckPagesUnlocked();
     Page->SetStorage(this);
     Update(Page);
     AddToCache(Page);
@@ -81,6 +96,7 @@ TKPGraphicSurface *TKPGraphicStorage::GetPages(int Index) {
 }
 
 TKPGraphicSurface *TKPGraphicStorage::New(int PaperWidth, int PaperHeight) {
+    CheckPagesUnlocked();
     auto page = std::make_unique<TKPGraphicSurface>();
     page->Width = PaperWidth < 0 ? -1 : MillimetresToPixels(PaperWidth);
     page->Height = PaperHeight < 0 ? -1 : MillimetresToPixels(PaperHeight);
@@ -94,6 +110,7 @@ TKPGraphicSurface *TKPGraphicStorage::New(int PaperWidth, int PaperHeight) {
 }
 
 void TKPGraphicStorage::Clear() {
+    CheckPagesUnlocked();
     FreeCache();
     FRecords.clear();
     Macros.Clear();
@@ -247,6 +264,7 @@ void TKPGraphicStorage::SaveToStream(TStream &Stream) {
 }
 
 void TKPGraphicStorage::LoadFromStream(TStream &Stream) {
+    CheckPagesUnlocked();
     const int previousVersion = FFileVersion;
     Clear();
     try {

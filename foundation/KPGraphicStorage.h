@@ -10,6 +10,7 @@
 #include "foundation/KPGraphicSurface.h"
 #include "platform/Classes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,13 @@ public:
     void Link(TComponent *Component);
     void Unlink(TComponent *Component);
     int GetLinkCount() const { return static_cast<int>(FLinks.size()); }
+
+    // A print or save run holds the pages for its length (runs may overlap): while one does, the
+    // operations that change which pages the store holds (Add, New, Clear, loading) raise, so
+    // no run prints or saves pages that a new preparation replaces under it.
+    void LockPages();
+    void UnlockPages();
+    bool GetPagesLocked() const { return FPageLocks > 0; }
 
     // Takes ownership of a finished page, writes it and caches it.
     void Add(TKPGraphicSurface *Page);
@@ -100,6 +108,7 @@ private:
     std::string ReadRecord(int Index);
     int OrientedPageSize(bool Horizontal);
     void FreeCache();
+    void CheckPagesUnlocked() const;
 
     std::vector<TKPGraphicSurface *> FCache;
     std::vector<TRecord> FRecords;
@@ -107,6 +116,7 @@ private:
     std::string FTempFileName;
     int FFileVersion = 3;
     std::vector<TComponent *> FLinks;
+    std::atomic<int> FPageLocks{0};
 };
 
 } // namespace kp

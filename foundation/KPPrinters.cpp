@@ -49,11 +49,13 @@ TKPPrinterWrapper::TKPPrinterWrapper() = default;
 TKPPrinterWrapper::~TKPPrinterWrapper() = default;
 
 TStrings *TKPPrinterWrapper::Printers() {
+    const auto guard = Serialize();
     PrintersNeeded();
     return FPrinters.get();
 }
 
 void TKPPrinterWrapper::PrintersNeeded() {
+    const auto guard = Serialize();
     if (FPrinters)
         return;
     auto list = std::make_unique<TStringList>();
@@ -62,6 +64,7 @@ void TKPPrinterWrapper::PrintersNeeded() {
 }
 
 void TKPPrinterWrapper::LoadPrintersList(TStrings *List) {
+    const auto guard = Serialize();
     List->Clear();
     for (const std::string &name : Printer()->Printers())
         List->Add(name);
@@ -73,6 +76,7 @@ void TKPPrinterWrapper::ResetPrinterDevMode(int Index) {
 }
 
 bool TKPPrinterWrapper::AnyPrinter() {
+    const auto guard = Serialize();
     PrintersNeeded();
     TPrinter *printer = Printer();
     if (printer->GetPrinterIndex() == -1 && FPrinters->Count() > 0 && !printer->Printers().empty())
@@ -81,11 +85,13 @@ bool TKPPrinterWrapper::AnyPrinter() {
 }
 
 int TKPPrinterWrapper::GetPrinterIndex() {
+    const auto guard = Serialize();
     AnyPrinter();
     return Printer()->GetPrinterIndex();
 }
 
 void TKPPrinterWrapper::SetPrinterIndex(int Index) {
+    const auto guard = Serialize();
     PrintersNeeded();
     if (Index < 0 || Index >= FPrinters->Count())
         return;
@@ -108,6 +114,7 @@ int TKPPrinterWrapper::SelectedEntry() {
 }
 
 std::string TKPPrinterWrapper::GetPrinterName() {
+    const auto guard = Serialize();
     const int index = SelectedEntry();
     return index >= 0 ? EntryField(index, 1) : std::string();
 }
@@ -118,6 +125,7 @@ std::string TKPPrinterWrapper::StripPortSuffix(const std::string &Name) {
 }
 
 void TKPPrinterWrapper::SetPrinterName(const std::string &Name) {
+    const auto guard = Serialize();
     PrintersNeeded();
     const std::string target = StripPortSuffix(Token(Name, 1, '|'));
     for (int i = 0; i < FPrinters->Count(); ++i) {
@@ -129,14 +137,17 @@ void TKPPrinterWrapper::SetPrinterName(const std::string &Name) {
 }
 
 std::string TKPPrinterWrapper::GetPrinterNames(int Index) {
+    const auto guard = Serialize();
     return EntryField(Index, 1);
 }
 
 std::string TKPPrinterWrapper::GetPrinterPorts(int Index) {
+    const auto guard = Serialize();
     return EntryField(Index, 2);
 }
 
 std::string TKPPrinterWrapper::GetPrinterPort() {
+    const auto guard = Serialize();
     if (SelectedEntry() < 0)
         return {};
     try {
@@ -147,14 +158,17 @@ std::string TKPPrinterWrapper::GetPrinterPort() {
 }
 
 int TKPPrinterWrapper::GetCopies() {
+    const auto guard = Serialize();
     return std::max(1, Printer()->GetCopies());
 }
 
 void TKPPrinterWrapper::SetCopies(int Count) {
+    const auto guard = Serialize();
     Printer()->SetCopies(Count);
 }
 
 void TKPPrinterWrapper::SetPaperSize(double Width, double Height, bool Landscape, bool ForceEmulation) {
+    const auto guard = Serialize();
     int code = 0;
     int orientation = 0;
     double paperWidth = 0;
@@ -164,6 +178,7 @@ void TKPPrinterWrapper::SetPaperSize(double Width, double Height, bool Landscape
 }
 
 void TKPPrinterWrapper::SelectSystemPaperSize(int PaperCode, double Width, double Height, int Orientation) {
+    const auto guard = Serialize();
     TPrinter *printer = Printer();
     if (AnyPrinter()) {
         if (!printer->HasSettings())
@@ -188,6 +203,7 @@ void TKPPrinterWrapper::SelectSystemPaperSize(int PaperCode, double Width, doubl
 }
 
 void TKPPrinterWrapper::LoadMetrics(TKPPrinterMetrics &Metrics) {
+    const auto guard = Serialize();
     try {
         if (!AnyPrinter())
             throw Exception(LS_PrinterNotFoundStr);
@@ -214,6 +230,7 @@ void TKPPrinterWrapper::LoadMetrics(TKPPrinterMetrics &Metrics) {
 }
 
 void TKPPrinterWrapper::BeginDoc() {
+    const auto guard = Serialize();
     if (!AnyPrinter())
         throw EPrinter(LS_PrinterNotFoundStr);
     TPrinter *printer = Printer();
@@ -224,14 +241,17 @@ void TKPPrinterWrapper::BeginDoc() {
 }
 
 void TKPPrinterWrapper::NewPage() {
+    const auto guard = Serialize();
     Printer()->NewPage();
 }
 
 TCanvas *TKPPrinterWrapper::GetCanvas() {
+    const auto guard = Serialize();
     return Printer()->GetCanvas();
 }
 
 void TKPPrinterWrapper::EndDoc() {
+    const auto guard = Serialize();
     if (!Printer()->GetPrinting()) {
         Printer()->EndDoc(); // raises: no job to end
         return;
@@ -249,10 +269,12 @@ void TKPPrinterWrapper::EndDoc() {
 }
 
 void TKPPrinterWrapper::AbortDoc() {
+    const auto guard = Serialize();
     Printer()->Abort();
 }
 
 void TKPPrinterWrapper::Refresh() {
+    const auto guard = Serialize();
     FPrinters.reset();
     TPrinter *printer = Printer();
     const int remembered = printer->GetPrinterIndex();
@@ -266,6 +288,7 @@ void TKPPrinterWrapper::Refresh() {
 }
 
 void TKPPrinterWrapper::ExecuteSetup() {
+    const auto guard = Serialize();
     Refresh();
     if (!AnyPrinter())
         return;

@@ -3,13 +3,15 @@
 // job the spool filter draws into, the printer's set-up sheet and the device behind a printer
 // (where the dot-matrix filter writes raw bytes). One shared instance, KPPrinter(); its only state
 // of its own is a cached copy of the printer list. Without any printer every query answers
-// "none" (empty names, fallback metrics) and never fails.
+// "none" (empty names, fallback metrics) and never fails. A print run on a worker thread shares the
+// wrapper with the user-interface thread, so every call holds the wrapper's lock.
 #pragma once
 
 #include "foundation/KPTypes.h"
 #include "platform/Classes.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace kp {
@@ -68,12 +70,14 @@ public:
     static const TKPPrinterMetrics FallbackMetrics;
 
 private:
+    std::unique_lock<std::recursive_mutex> Serialize() { return std::unique_lock(FLock); }
     void ResetPrinterDevMode(int Index);
     // The selected printer's place in the cached list; -1 when none is selected or the list is older.
     int SelectedEntry();
     std::string EntryField(int Index, int Field);
 
     std::unique_ptr<TStringList> FPrinters;
+    std::recursive_mutex FLock;
 };
 
 // The shared wrapper, created on first use and freed when the library unloads.

@@ -5,9 +5,11 @@
 #include "Threads.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 namespace kp {
@@ -48,6 +50,15 @@ void TApplication::SetTitle(const std::string &value) {
     FTitle = value;
     // The display name is what window titles show; the application name keys settings paths.
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(value));
+}
+
+void TApplication::ShowException(const std::string &Message) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        std::cerr << FTitle << ": " << Message << std::endl;
+        return;
+    }
+    QMessageBox::critical(nullptr, QString::fromStdString(FTitle), QString::fromStdString(Message));
 }
 
 TApplication *Application() {

@@ -29,6 +29,10 @@ public:
     // Full path of the running program.
     const std::string &GetExeName() const { return FExeName; }
 
+    // Shows an error's message to the user: a message box on a display; on the offscreen
+    // platform, where nobody could close one, a line on the standard error output.
+    void ShowException(const std::string &Message);
+
 private:
     std::atomic<bool> FTerminated{false};
     std::string FTitle;

@@ -22,6 +22,7 @@ struct TSyncRequest {
     std::function<void()> Method;
     std::exception_ptr Error;
     bool Done = false;
+    bool Queued = false; // nobody waits: the request is freed once it has run
 };
 
 struct TSyncState {
@@ -65,6 +66,10 @@ bool CheckSynchronize() {
         } catch (...) {
             request->Error = std::current_exception();
         }
+        if (request->Queued) {
+            delete request;
+            continue;
+        }
         std::lock_guard guard(state.Lock);
         request->Done = true;
     }
@@ -91,6 +96,23 @@ void TThread::Synchronize(const std::function<void()> &Method) {
     lock.unlock();
     if (request.Error)
         std::rethrow_exception(request.Error);
+}
+
+void TThread::Queue(std::function<void()> Method) {
+    if (IsMainThread()) {
+        try {
+            Method();
+        } catch (...) {
+        }
+        return;
+    }
+    TSyncState &state = SyncState();
+    {
+        std::lock_guard guard(state.Lock);
+        state.Queue.push_back(new TSyncRequest{std::move(Method), nullptr, false, true});
+    }
+    state.Changed.notify_all();
+    WakeMainThread();
 }
 
 TThread::TThread(bool CreateSuspended) : FCreateSuspended(CreateSuspended) {}

@@ -50,6 +50,10 @@ public:
     // Runs Method on the user-interface thread and waits for it; an exception it raises is
     // raised again in the caller. On the user-interface thread itself Method runs directly.
     static void Synchronize(const std::function<void()> &Method);
+    // Hands Method to the user-interface thread and returns at once; it runs there the next time
+    // that thread handles its queued calls. What it raises is dropped. On the user-interface
+    // thread itself Method runs directly.
+    static void Queue(std::function<void()> Method);
 
 protected:
     virtual void Execute() = 0;

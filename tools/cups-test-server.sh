@@ -101,7 +101,10 @@ kp_cups_start() {
         return 0
     fi
     export CUPS_SERVER=$dir/cups.sock
-    if ! lpadmin -p KPTestPDF -E -v cups-pdf:/ -P "$ppd" -o printer-is-shared=false 2>"$dir/log/lpadmin.out"; then
+    # The PostScript step before the backend renders with cairo, which keeps the fonts' text
+    # mapping: pdftotext then reads the printed texts back.
+    if ! lpadmin -p KPTestPDF -E -v cups-pdf:/ -P "$ppd" -o printer-is-shared=false \
+        -o pdftops-renderer-default=pdftocairo 2>"$dir/log/lpadmin.out"; then
         kp_cups__log "could not add the PDF queue; printing tests will skip"
         cat "$dir/log/lpadmin.out" >&2 || true
         kp_cups_stop

@@ -7,6 +7,7 @@
 #include "foundation/KPConsts.h"
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
+#include "tests/support/KPPrintQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -30,125 +31,28 @@ namespace {
 namespace fs = std::filesystem;
 using kp::KPPrinter;
 using kp::TKPPrinterMetrics;
-
-struct CommandResult {
-    int Status = -1;
-    std::string Output;
-};
-
-CommandResult RunCommand(const std::string &command) {
-    CommandResult result;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.Output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Env(const char *name) {
-    const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+using kp::test::CommandResult;
+using kp::test::Env;
+using kp::test::InkBounds;
+using kp::test::PdfInfo;
+using kp::test::ReadInk;
+using kp::test::ReadPdfInfo;
+using kp::test::RunCommand;
+using kp::test::UniqueTitle;
+using kp::test::WaitForPdf;
 
 // Tests on the queue of the test command's CUPS server; they skip when it started none. Each starts
 // with the queue selected with its driver defaults, after the printer list was read again.
 class PdfQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Env("KP_TEST_PDF_QUEUE").empty() || Env("KP_TEST_PDF_OUT").empty())
+        if (!kp::test::HavePdfQueue())
             GTEST_SKIP() << "no PDF print queue (KP_TEST_PDF_QUEUE is set by tools/test.sh)";
         KPPrinter()->Refresh();
         KPPrinter()->SetPrinterName(Env("KP_TEST_PDF_QUEUE"));
         ASSERT_EQ(KPPrinter()->GetPrinterName(), Env("KP_TEST_PDF_QUEUE"));
     }
 };
-
-std::string UniqueTitle(const std::string &name) {
-    return "kpprinterstest_" + std::to_string(getpid()) + "_" + name;
-}
-
-struct PdfInfo {
-    int Pages = 0;
-    int Width = 0; // points, first page
-    int Height = 0;
-};
-
-std::optional<PdfInfo> ReadPdfInfo(const fs::path &file) {
-    const CommandResult r = RunCommand("pdfinfo '" + file.string() + "'");
-    if (r.Status != 0)
-        return std::nullopt;
-    PdfInfo info;
-    std::istringstream lines(r.Output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Pages:", 0) == 0)
-            info.Pages = std::stoi(line.substr(6));
-        double w = 0, h = 0;
-        if (std::sscanf(line.c_str(), "Page size: %lf x %lf pts", &w, &h) == 2) {
-            info.Width = static_cast<int>(w + 0.5);
-            info.Height = static_cast<int>(h + 0.5);
-        }
-    }
-    return info;
-}
-
-// The job's PDF once the backend has finished writing it (pdfinfo reads it whole), within a minute.
-std::optional<fs::path> WaitForPdf(const std::string &title) {
-    const fs::path folder = Env("KP_TEST_PDF_OUT");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        for (const auto &entry : fs::directory_iterator(folder, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find(title) != std::string::npos && entry.path().extension() == ".pdf" &&
-                ReadPdfInfo(entry.path()))
-                return entry.path();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return std::nullopt;
-}
-
-// Bounds of the dark pixels of the first page, rendered in grey at 20 dots per inch.
-struct InkBounds {
-    int PageWidth = 0, PageHeight = 0;
-    int Left = 0, Top = 0, Right = -1, Bottom = -1;
-};
-
-std::optional<InkBounds> ReadInk(const fs::path &pdf) {
-    const fs::path base = fs::temp_directory_path() / ("kp-ink-" + std::to_string(getpid()));
-    const CommandResult r = RunCommand("pdftoppm -r 20 -gray -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
-                                       base.string() + "'");
-    const fs::path pgm = base.string() + ".pgm";
-    std::ifstream in(pgm, std::ios::binary);
-    if (r.Status != 0 || !in)
-        return std::nullopt;
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height);
-    in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    fs::remove(pgm);
-    if (magic != "P5" || !in)
-        return std::nullopt;
-    InkBounds ink{width, height, width, height, -1, -1};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (pixels[static_cast<size_t>(y) * width + x] < 128) {
-                ink.Left = std::min(ink.Left, x);
-                ink.Top = std::min(ink.Top, y);
-                ink.Right = std::max(ink.Right, x);
-                ink.Bottom = std::max(ink.Bottom, y);
-            }
-        }
-    }
-    return ink;
-}
 
 struct JobCase {
     const char *Name;

@@ -1,0 +1,253 @@
+// The spool filter, printing for real on the private CUPS server of the test command: the PDFs
+// of the jobs are read back with pdfinfo (pages, sizes), pdftotext (texts on the right pages) and
+// pdftoppm (where the ink is). Jobs that must not arrive are checked by a later job: the queue
+// works in order, so once the later one is there, an earlier one would be too. Tests skip when
+// the test command started no server.
+#include "KPFilterTestUtil.h"
+
+#include "filters/KPSpoolFilter.h"
+#include "foundation/KPPrinters.h"
+#include "platform/Printers.h"
+#include "tests/support/KPPrintQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace kp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int A4WidthPt = 595;
+constexpr int A4HeightPt = 842;
+
+class KPSpoolFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HavePdfQueue())
+            GTEST_SKIP() << "no PDF print queue (KP_TEST_PDF_QUEUE is set by tools/test.sh)";
+        SelectQueue(Env("KP_TEST_PDF_QUEUE"));
+        SpoolFilter()->OnError = nullptr;
+    }
+    void TearDown() override {
+        SpoolFilter()->WaitFor();
+        SpoolFilter()->OnError = nullptr;
+        KPPrinter()->SetCopies(1);
+    }
+
+    static void SelectQueue(const std::string &Queue) {
+        KPPrinter()->Refresh();
+        KPPrinter()->SetPrinterName(Queue);
+        ASSERT_EQ(KPPrinter()->GetPrinterName(), Queue);
+    }
+
+    // Sets the title the jobs of the next run carry and returns it.
+    static std::string JobTitle(const std::string &Name) {
+        const std::string title = UniqueTitle(Name);
+        Printer()->SetTitle(title);
+        return title;
+    }
+
+    // A job that arrives after every job sent before it.
+    static void ExpectNoJobBefore(const std::string &Title, TKPGraphicStorage &Store) {
+        const std::string marker = JobTitle("marker_after_" + Title);
+        FilterPages(&Store, nullptr, 1, 1, false);
+        const std::vector<fs::path> markers = WaitForPdfs(marker, 1);
+        ASSERT_EQ(markers.size(), 1u);
+        RemoveFiles(markers);
+        const std::vector<fs::path> stray = WaitForPdfs(Title, 1, std::chrono::seconds(0));
+        EXPECT_TRUE(stray.empty()) << "a job arrived for " << Title;
+        RemoveFiles(stray);
+    }
+
+    TComponent FOwner{nullptr};
+    TKPGraphicStorage FStore{&FOwner};
+};
+
+void FillNamedPages(TKPGraphicStorage &Store, int Count) {
+    for (int i = 1; i <= Count; ++i)
+        Store.Add(PaperPage("Page" + IntToStr(i)));
+}
+
+std::string Squeezed(std::string Text) {
+    std::erase_if(Text, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+    return Text;
+}
+
+TEST_F(KPSpoolFilterTest, APreparedReportPrintsAsOneJobWithItsTextsOnTheirPages) {
+    FillNamedPages(FStore, 3);
+    const std::string title = JobTitle("three_pages");
+    FilterPages(&FStore, nullptr, 1, -1, false);
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const PdfInfo info = *ReadPdfInfo(pdfs[0]);
+    EXPECT_EQ(info.Pages, 3);
+    for (int page = 1; page <= info.Pages; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_NEAR(info.Sizes[page - 1].Width, A4WidthPt, 1);
+        EXPECT_NEAR(info.Sizes[page - 1].Height, A4HeightPt, 1);
+        EXPECT_EQ(Squeezed(PdfPageText(pdfs[0], page)), "Page" + IntToStr(page));
+    }
+    RemoveFiles(pdfs);
+}
+
+TEST_F(KPSpoolFilterTest, APageRangePrintsOnlyThosePages) {
+    FillNamedPages(FStore, 4);
+    const std::string title = JobTitle("range");
+    FilterPages(&FStore, nullptr, 2, 3, false);
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(ReadPdfInfo(pdfs[0])->Pages, 2);
+    EXPECT_EQ(Squeezed(PdfPageText(pdfs[0], 1)), "Page2");
+    EXPECT_EQ(Squeezed(PdfPageText(pdfs[0], 2)), "Page3");
+    RemoveFiles(pdfs);
+}
+
+TEST_F(KPSpoolFilterTest, EveryRunOfEqualPaperIsOneJobWithTheCopiesAndNoBlankPage) {
+    const TTestPdfQueue queue;
+    ASSERT_TRUE(queue.Added()) << queue.Error();
+    SelectQueue(queue.Name());
+    FStore.Add(PaperPage("First", A4Width, A4Height, 1));
+    FStore.Add(PaperPage("Second", A4Width, A4Height, 1));
+    FStore.Add(PaperPage("Wide", A4Width, A4Height, 2));
+    FStore.Add(PaperPage("Small", 148, 210, 1));
+    FStore.Add(PaperPage("Last", 148, 210, 1));
+    const std::string title = JobTitle("paper_changes");
+    KPPrinter()->SetCopies(2);
+    FilterPages(&FStore, nullptr, 1, -1, false);
+
+    struct Job {
+        int Pages, Width, Height;
+        std::vector<std::string> Texts; // per sheet, copies included
+    };
+    const Job expected[] = {
+        {4, A4WidthPt, A4HeightPt, {"First", "Second", "First", "Second"}},
+        {2, A4WidthPt, A4HeightPt, {"Wide", "Wide"}}, // the queue turns landscape onto the sheet
+        {4, 420, 595, {"Small", "Last", "Small", "Last"}},
+    };
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 3);
+    ASSERT_EQ(pdfs.size(), 3u);
+    for (size_t j = 0; j < pdfs.size(); ++j) {
+        SCOPED_TRACE(pdfs[j].string());
+        const PdfInfo info = *ReadPdfInfo(pdfs[j]);
+        ASSERT_EQ(info.Pages, expected[j].Pages);
+        for (int page = 1; page <= info.Pages; ++page) {
+            EXPECT_NEAR(info.Sizes[page - 1].Width, expected[j].Width, 2);
+            EXPECT_NEAR(info.Sizes[page - 1].Height, expected[j].Height, 2);
+            EXPECT_EQ(Squeezed(PdfPageText(pdfs[j], page)), expected[j].Texts[page - 1]);
+        }
+    }
+    RemoveFiles(pdfs);
+}
+
+TEST_F(KPSpoolFilterTest, PrintsOnTheWorkerThread) {
+    FillNamedPages(FStore, 2);
+    const std::string title = JobTitle("background");
+    std::string error;
+    SpoolFilter()->OnError = [&](TObject *, const std::string &Message) { error = Message; };
+    FilterPages(&FStore, nullptr, 1, -1, true);
+    SpoolFilter()->WaitFor();
+    EXPECT_EQ(error, "");
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(ReadPdfInfo(pdfs[0])->Pages, 2);
+    EXPECT_EQ(Squeezed(PdfPageText(pdfs[0], 2)), "Page2");
+    RemoveFiles(pdfs);
+}
+
+// An object that runs a hook when it is painted. The pages stay in the store's cache, so the
+// printed page is this very object.
+class THookObject : public TKPPixelObject {
+public:
+    THookObject(TKPGraphicSurface *Page, std::function<void()> AHook)
+        : TKPPixelObject(Page), Hook(std::move(AHook)) {}
+    void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override {
+        TKPPixelObject::PaintTo(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+        Hook();
+    }
+    std::function<void()> Hook;
+};
+
+TEST_F(KPSpoolFilterTest, CancelAfterTheFirstPagePrintsThatPage) {
+    FillNamedPages(FStore, 3);
+    new THookObject(FStore.GetPages(0), [] { SpoolFilter()->Canceled = true; });
+    const std::string title = JobTitle("cancel");
+    FilterPages(&FStore, nullptr, 1, -1, false);
+    EXPECT_TRUE(SpoolFilter()->Canceled);
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(ReadPdfInfo(pdfs[0])->Pages, 1);
+    EXPECT_EQ(Squeezed(PdfPageText(pdfs[0], 1)), "Page1");
+    RemoveFiles(pdfs);
+}
+
+TEST_F(KPSpoolFilterTest, AFailureInsideAPageDropsTheJobAndReachesTheHost) {
+    FillNamedPages(FStore, 3);
+    new THookObject(FStore.GetPages(1), [] { throw Exception("broken picture"); });
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        const std::string title = JobTitle(background ? "failure_background" : "failure");
+        std::string error;
+        SpoolFilter()->OnError = [&](TObject *, const std::string &Message) { error = Message; };
+        try {
+            FilterPages(&FStore, nullptr, 1, -1, background);
+            SpoolFilter()->WaitFor();
+        } catch (const Exception &e) {
+            error = e.Message;
+        }
+        EXPECT_EQ(error, "broken picture");
+        EXPECT_FALSE(Printer()->GetPrinting());
+        ExpectNoJobBefore(title, FStore);
+    }
+}
+
+TEST_F(KPSpoolFilterTest, AnEmptyRangeSendsNoJob) {
+    FillNamedPages(FStore, 2);
+    const std::string title = JobTitle("empty_range");
+    FilterPages(&FStore, nullptr, 3, -1, false);
+    EXPECT_FALSE(Printer()->GetPrinting());
+    ExpectNoJobBefore(title, FStore);
+}
+
+// Ink of a one-inch square placed one inch from the page's corner, on sheets rendered at 72 dpi:
+// the page's corner is the sheet's corner, whatever the printer cannot print. The queue's A4
+// sheets have unprintable margins of different widths (36 pt left, 42 top, 18 right and bottom),
+// and it turns a landscape page a quarter turn onto its portrait sheet (the page's left edge
+// along the sheet's bottom).
+TEST_F(KPSpoolFilterTest, PagesArePlacedOnTheSheetInBothOrientations) {
+    const TTestPdfQueue queue("36 18 577 800");
+    ASSERT_TRUE(queue.Added()) << queue.Error();
+    SelectQueue(queue.Name());
+    TKPPrinterMetrics metrics;
+    KPPrinter()->LoadMetrics(metrics);
+    ASSERT_NE(metrics.MarginLeft, metrics.MarginBottom);
+
+    struct Placement {
+        int Orientation;
+        int Left, Top, Right, Bottom;
+    };
+    const Placement placements[] = {{1, 72, 72, 143, 143}, {2, 72, A4HeightPt - 144, 143, A4HeightPt - 73}};
+    for (const Placement &p : placements) {
+        SCOPED_TRACE(p.Orientation);
+        TKPGraphicStorage store(&FOwner);
+        TKPGraphicSurface *page = PaperPage("", A4Width, A4Height, p.Orientation);
+        page->GetBrush()->SetColor(clBlack);
+        page->FillRect(Rect(96, 96, 192, 192));
+        store.Add(page);
+        const std::string title = JobTitle("placement_" + IntToStr(p.Orientation));
+        FilterPages(&store, nullptr, 1, -1, false);
+        const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+        ASSERT_EQ(pdfs.size(), 1u);
+        const std::optional<InkBounds> ink = ReadInk(pdfs[0], 72);
+        ASSERT_TRUE(ink);
+        EXPECT_NEAR(ink->Left, p.Left, 1);
+        EXPECT_NEAR(ink->Top, p.Top, 1);
+        EXPECT_NEAR(ink->Right, p.Right, 1);
+        EXPECT_NEAR(ink->Bottom, p.Bottom, 1);
+        RemoveFiles(pdfs);
+    }
+}
+
+} // namespace
+} // namespace kp::test
