@@ -105,16 +105,22 @@ TKPCustomFilter::TKPCustomFilter(TComponent *AOwner)
 TKPCustomFilter::~TKPCustomFilter() {
     BeforeDestruction();
     *FAlive = nullptr;
-    if (TList *list = ActiveFilters())
-        list->Remove(this);
-    SetPages(nullptr);
-    DestroyProgress();
 }
 
 void TKPCustomFilter::BeforeDestruction() {
-    if (FDestructionStarted)
-        return;
-    FDestructionStarted = true;
+    if (!FDestroying) {
+        FDestroying = true;
+        if (TList *list = ActiveFilters())
+            list->Remove(this);
+        EndRunsBeforeDestruction();
+        // Before the free notifications: the unlink they make may free an ownerless store.
+        SetPages(nullptr);
+        DestroyProgress();
+    }
+    TComponent::BeforeDestruction();
+}
+
+void TKPCustomFilter::EndRunsBeforeDestruction() {
     WaitForThread();
     if (!FBusy || !FRun)
         return;
@@ -185,7 +191,7 @@ std::string TKPCustomFilter::GetDisplayLabel() const {
 // The run
 
 void TKPCustomFilter::FilterPages(TKPGraphicStorage *APages, int AFirstPage, int ALastPage, bool Background) {
-    if (FBusy || FDestructionStarted)
+    if (FBusy || FDestroying)
         throw Exception("The filter \"" + GetName() + "\" is already printing or saving");
     if (!APages)
         throw Exception("The filter \"" + GetName() + "\" has no pages to print or save");

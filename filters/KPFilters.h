@@ -105,9 +105,10 @@ protected:
     // Called after the end step of a failed run; a save filter deletes its file here.
     virtual void DiscardOutput() {}
 
-    // Waits for a background run and ends a foreground one that the destruction interrupts; runs
-    // once. Every leaf's destructor calls it first, while the leaf is still whole.
-    void BeforeDestruction();
+    // Leaves the filter list, waits for a background run and ends a foreground one that the
+    // destruction interrupts, then lets go of the store and the progress window. Every leaf's
+    // destructor calls it first, while the leaf is still whole.
+    void BeforeDestruction() override;
 
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
@@ -119,6 +120,7 @@ private:
     void DrawRange(TRunState &Run);
     TKPGraphicSurface *FetchPage(int Number);
     void EndFailedRun();
+    void EndRunsBeforeDestruction();
     void EndInterruptedRun();
     void EndRun();
     void WaitForThread();
@@ -129,7 +131,7 @@ private:
     std::atomic<bool> FBusy{false};
     bool FRunFailed = false;
     bool FPagesLocked = false;
-    bool FDestructionStarted = false;
+    bool FDestroying = false;
     std::shared_ptr<TRunState> FRun;
     std::unique_ptr<TFilterThread> FThread;
     // Cleared by the destructor: a failure report still queued then goes to the application.
