@@ -1,0 +1,671 @@
+// The PDF filter's component, settings and document structure: header, information dictionary,
+// catalog, page objects with their content streams, resources, page tree, cross-reference table
+// and trailer. Objects are numbered in the order of need and may be written after their number
+// was handed out; every number handed out is written once before the cross-reference table.
+#include "filters/KPPDFFilter.h"
+
+#include "filters/KPPDFFilterPrivate.h"
+#include "filters/KPPDFOutput.h"
+#include "foundation/KPConsts.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kp {
+
+const std::array<std::string_view, 14> PS1FONTNAMES = {
+    "Courier",          "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Helvetica",        "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Symbol",           "Times-Roman",    "Times-Bold",        "Times-Italic",
+    "Times-BoldItalic", "ZapfDingbats"};
+
+// Process-wide defaults, built on first use and freed at exit. (They move to the library's list of
+// start-up objects once it exists.)
+TKPPDFFilterDocumentInfo &DefaultDocumentInfo() {
+    static TKPPDFFilterDocumentInfo info;
+    static const bool made = [] {
+        info.SetCreator("TavrelReport VCL Library (KPLib for Linux)");
+        return true;
+    }();
+    (void)made;
+    return info;
+}
+
+TKPPDFFilterTextControl &DefaultTextControl() {
+    static TKPPDFFilterTextControl control;
+    return control;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings objects
+
+void TKPPDFFilterDocumentInfo::Assign(TPersistent *Source) {
+    if (const auto *source = dynamic_cast<const TKPPDFFilterDocumentInfo *>(Source))
+        F = source->F;
+    else
+        TPersistent::Assign(Source);
+}
+
+void TKPPDFFilterDocumentInfo::Clear() {
+    F = TEntries();
+}
+
+void TKPPDFFilterTextControl::Assign(TPersistent *Source) {
+    if (const auto *source = dynamic_cast<const TKPPDFFilterTextControl *>(Source))
+        F = source->F;
+    else
+        TPersistent::Assign(Source);
+}
+
+void TKPPDFFilterTextControl::Clear() {
+    F = TSettings();
+    F.FormFeed = false;
+}
+
+void TKPPDFFilterPageSetup::Assign(TPersistent *Source) {
+    const auto *source = dynamic_cast<const TKPPDFFilterPageSetup *>(Source);
+    if (source == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    F = source->F;
+    Layout = source->Layout;
+}
+
+void TKPPDFFilterPageSetup::Clear() {
+    F = TSettings();
+    Layout = TLayout();
+    Cells = {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The component
+
+TKPPDFFilter::TKPPDFFilter(TComponent *AOwner)
+    : TComponent(AOwner), FDocumentInfo(std::make_unique<TKPPDFFilterDocumentInfo>()),
+      FPageSetup(std::make_unique<TKPPDFFilterPageSetup>()),
+      FTextControl(std::make_unique<TKPPDFFilterTextControl>()) {
+    DefaultExt = ".pdf";
+    SetDisplayName(LS_PDFFormatStr);
+    FixupPageSetup();
+    Reset();
+}
+
+TKPPDFFilter::~TKPPDFFilter() {
+    SetPages(nullptr);
+}
+
+void TKPPDFFilter::SetPages(TKPGraphicStorage *Value) {
+    if (FPages != nullptr)
+        FPages->Unlink(this);
+    FPages = Value;
+    if (FPages != nullptr)
+        FPages->Link(this);
+}
+
+void TKPPDFFilter::Notification(TComponent *AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FPages)
+        FPages = nullptr;
+}
+
+namespace {
+
+// A nil value clears the owned settings object, any other is copied into it.
+template <typename T> void AssignOrClear(T &Target, T *Value) {
+    if (Value == nullptr)
+        Target.Clear();
+    else
+        Target.Assign(Value);
+}
+
+} // namespace
+
+void TKPPDFFilter::SetDocumentInfo(TKPPDFFilterDocumentInfo *Value) {
+    AssignOrClear(*FDocumentInfo, Value);
+}
+
+void TKPPDFFilter::SetPageSetup(TKPPDFFilterPageSetup *Value) {
+    AssignOrClear(*FPageSetup, Value);
+}
+
+void TKPPDFFilter::SetTextControl(TKPPDFFilterTextControl *Value) {
+    AssignOrClear(*FTextControl, Value);
+}
+
+void TKPPDFFilter::Reset() {
+    FPageObjects.clear();
+    FObjectCount = 0;
+    FOutput.reset();
+    FDocumentInfo->Assign(&DefaultDocumentInfo());
+    FTextControl->Assign(&DefaultTextControl());
+}
+
+namespace {
+
+uint16_t ClampCount(uint16_t Value, uint16_t Max) {
+    return Value == 0 ? 1 : std::min(Value, Max);
+}
+
+int16_t ToInt16(int Value) {
+    return static_cast<int16_t>(std::clamp(Value, -32768, 32767));
+}
+
+} // namespace
+
+void TKPPDFFilter::FixupPageSetup() {
+    TKPPDFFilterPageSetup &setup = *FPageSetup;
+    if (setup.GetFontPointSize() == 0)
+        setup.SetFontPointSize(10);
+    setup.SetLeadingPointSize(static_cast<uint16_t>(PDF_CalcTextLeadingPointSize(setup.GetFontPointSize())));
+    if (setup.GetColumnFontPointSize() == 0)
+        setup.SetColumnFontPointSize(10);
+    setup.SetColumnLeadingPointSize(
+        static_cast<uint16_t>(PDF_CalcTextLeadingPointSize(setup.GetColumnFontPointSize())));
+    setup.Layout.MediaSize = setup.Layout.PaperSize;
+    if (setup.GetLandScape())
+        std::swap(setup.Layout.MediaSize.Width, setup.Layout.MediaSize.Height);
+    const int width =
+        setup.Layout.MediaSize.Width - setup.Layout.Margins.Left - setup.Layout.Margins.Right + 1;
+    setup.SetCharCount(static_cast<uint16_t>(std::clamp(Round(width * 11.5) / 72, 0, 65535)));
+    setup.SetColumnCount(ClampCount(setup.GetColumnCount(), TKPPDFFilterPageSetup::MaxColumns));
+    setup.SetRowCount(ClampCount(setup.GetRowCount(), TKPPDFFilterPageSetup::MaxRows));
+
+    // The work area inside the margins, cut into equal cells separated by the column gap.
+    TKPPDFFilterPageSetup::TRect16 &area = setup.Layout.WorkArea;
+    area = {setup.Layout.Margins.Left, setup.Layout.Margins.Top,
+            ToInt16(setup.Layout.MediaSize.Width - setup.Layout.Margins.Right),
+            ToInt16(setup.Layout.MediaSize.Height - setup.Layout.Margins.Bottom)};
+    const int columns = setup.GetColumnCount();
+    const int rows = setup.GetRowCount();
+    const int cellWidth = (area.Right - area.Left - (columns - 1) * setup.Layout.ColumnGap.Width) / columns;
+    const int cellHeight = (area.Bottom - area.Top - (rows - 1) * setup.Layout.ColumnGap.Height) / rows;
+    for (int c = 0; c < TKPPDFFilterPageSetup::MaxColumns; ++c)
+        for (int r = 0; r < TKPPDFFilterPageSetup::MaxRows; ++r) {
+            if (c >= columns || r >= rows) {
+                setup.Cells[c][r] = {};
+                continue;
+            }
+            const int left = area.Left + c * (cellWidth + setup.Layout.ColumnGap.Width);
+            const int top = area.Top + r * (cellHeight + setup.Layout.ColumnGap.Height);
+            setup.Cells[c][r] = {ToInt16(left), ToInt16(top), ToInt16(left + cellWidth),
+                                 ToInt16(top + cellHeight)};
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number and text formats
+
+void AppendPdfNumber(std::string &Out, double X) {
+    // Page coordinates are ints: the clamp only keeps a damaged value's text short.
+    X = std::isfinite(X) ? std::clamp(X, -1e15, 1e15) : 0.0;
+    char buffer[32];
+    char *end = std::to_chars(buffer, buffer + sizeof buffer, X, std::chars_format::fixed, 4).ptr;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    const std::string_view text(buffer, end - buffer);
+    Out.append(text == "-0" ? std::string_view("0") : text);
+}
+
+void AppendPdfString(std::string &Out, std::string_view Text) {
+    for (const char ch : Text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '(' || ch == ')' || ch == '\\') {
+            Out += '\\';
+            Out += ch;
+        } else if (byte < 32 || byte == 127) {
+            Out += '\\';
+            Out += static_cast<char>('0' + (byte >> 6));
+            Out += static_cast<char>('0' + ((byte >> 3) & 7));
+            Out += static_cast<char>('0' + (byte & 7));
+        } else {
+            Out += ch;
+        }
+    }
+}
+
+void AppendPdfName(std::string &Out, std::string_view Name) {
+    static constexpr std::string_view delimiters = "()<>[]{}/%#";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char ch : Name) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte > ' ' && byte < 127 && delimiters.find(ch) == std::string_view::npos) {
+            Out += ch;
+            continue;
+        }
+        Out += '#';
+        Out += hex[byte >> 4];
+        Out += hex[byte & 15];
+    }
+}
+
+double TKPPDFFilter::PDF_PixelsToPoints(double X) {
+    return X / 96 * 72;
+}
+
+std::string TKPPDFFilter::PDF_Zeros(int64_t Value, int Width) {
+    std::string digits = IntToStr(Value);
+    if (static_cast<int>(digits.size()) < Width)
+        digits.insert(0, Width - digits.size(), '0');
+    return digits;
+}
+
+std::string TKPPDFFilter::PDF_FloatToStr(double X) {
+    std::string text;
+    AppendPdfNumber(text, X);
+    return text;
+}
+
+std::string TKPPDFFilter::PDF_CurrentDateTimeStr() {
+    const TDateTime now = Now();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDate(now, year, month, day);
+    DecodeTime(now, hour, minute, second, msec);
+    return "D:" + PDF_Zeros(year, 4) + PDF_Zeros(month, 2) + PDF_Zeros(day, 2) + PDF_Zeros(hour, 2) +
+           PDF_Zeros(minute, 2) + PDF_Zeros(second, 2);
+}
+
+std::string TKPPDFFilter::PDF_IndirectObjStr(int N) {
+    return IntToStr(N) + " 0 R";
+}
+
+std::string TKPPDFFilter::PDF_GetDashPattern(TKPPDFFilterDashPattern Pattern) {
+    switch (Pattern) {
+    case TKPPDFFilterDashPattern::dpSolid:
+        return "[] 0 d";
+    case TKPPDFFilterDashPattern::dp33:
+        return "[3] 0 d";
+    case TKPPDFFilterDashPattern::dp1222:
+        return "[2] 0 d";
+    case TKPPDFFilterDashPattern::dp2121:
+        return "[2 1] 0 d";
+    case TKPPDFFilterDashPattern::dp23535:
+        return "[3 5] 6 d";
+    case TKPPDFFilterDashPattern::dp13232:
+        return "[2 3] 11 d";
+    case TKPPDFFilterDashPattern::dpRegular:
+        break;
+    }
+    return {};
+}
+
+int TKPPDFFilter::PDF_CalcTextLeadingPointSize(int Size) {
+    return Round((Size == 0 ? 10 : Size) * 14.5 / 12);
+}
+
+std::string TKPPDFFilter::PDF_EncodeText(std::string_view Text) {
+    std::string encoded;
+    AppendPdfString(encoded, Text);
+    return encoded;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing primitives
+
+void TKPPDFFilter::Write(std::string_view Text) {
+    FOutput->Write(Text);
+}
+
+void TKPPDFFilter::WriteLn(std::string_view Text) {
+    FOutput->Write(Text);
+    FOutput->Write("\r\n");
+}
+
+int TKPPDFFilter::AddObj() {
+    if (FObjectCount == static_cast<int>(FObjectOffsets.size()))
+        FObjectOffsets.resize(FObjectOffsets.size() * 2 + 1024);
+    return ++FObjectCount;
+}
+
+int TKPPDFFilter::StartObject(int N, std::string_view Header) {
+    if (N == 0)
+        N = AddObj();
+    const int64_t offset = FOutput->GetPosition();
+    TKPPDFOutput::CheckOffset(offset);
+    FObjectOffsets[N - 1] = offset;
+    std::string line = IntToStr(N);
+    line += Header;
+    WriteLn(line);
+    return N;
+}
+
+int TKPPDFFilter::BeginObj(int N) {
+    return StartObject(N, " 0 obj <<");
+}
+
+void TKPPDFFilter::EndObj() {
+    WriteLn(">> endobj");
+}
+
+int TKPPDFFilter::BeginShortObj(int N) {
+    return StartObject(N, " 0 obj");
+}
+
+void TKPPDFFilter::EndShortObj() {
+    WriteLn("endobj");
+}
+
+int64_t TKPPDFFilter::BeginStream() {
+    WriteLn(">>");
+    WriteLn("stream");
+    return FOutput->GetPosition();
+}
+
+int64_t TKPPDFFilter::EndStream() {
+    const int64_t end = FOutput->GetPosition();
+    WriteLn("endstream");
+    WriteLn("endobj");
+    return end;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+void TKPPDFFilter::InternalBeginDoc() {
+    FPrintWidth = FPages != nullptr ? FPages->GetOrientedWidth() : 0;
+    FPrintHeight = FPages != nullptr ? FPages->GetOrientedHeight() : 0;
+    if (FPrintWidth <= 0 || FPrintHeight <= 0) {
+        FPrintWidth = DefaultPageWidth;
+        FPrintHeight = DefaultPageHeight;
+    }
+    FImageFiles.clear();
+    FRunFailed = false;
+    FOutput = std::make_unique<TKPPDFOutput>(FFileName);
+    try {
+        BeginDoc();
+    } catch (...) {
+        DiscardOutput();
+        throw;
+    }
+}
+
+void TKPPDFFilter::InternalDrawPage(TKPGraphicSurface *Page) {
+    if (FOutput == nullptr || Page == nullptr)
+        return;
+    try {
+        WritePageImages(*Page);
+        int width = 0;
+        int height = 0;
+        PageSize(*Page, width, height);
+        BeginPage(width, height);
+        WritePageObjects(*Page);
+        EndPage();
+    } catch (...) {
+        FRunFailed = true;
+        throw;
+    }
+}
+
+void TKPPDFFilter::InternalEndDoc() {
+    if (FOutput == nullptr)
+        return;
+    // The end step follows a failed page too; that document is dropped.
+    if (FRunFailed) {
+        DiscardOutput();
+        return;
+    }
+    try {
+        EndDoc();
+        FOutput->Commit();
+    } catch (...) {
+        DiscardOutput();
+        throw;
+    }
+    FOutput.reset();
+}
+
+void TKPPDFFilter::DiscardOutput() {
+    FOutput.reset();
+    FImageFiles.clear();
+}
+
+void TKPPDFFilter::PageSize(const TKPGraphicSurface &Page, int &Width, int &Height) const {
+    Width = Page.Width;
+    Height = Page.Height;
+    if (Width <= 0 || Height <= 0) {
+        Width = FPrintWidth;
+        Height = FPrintHeight;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document
+
+void TKPPDFFilter::BeginDoc() {
+    FObjectCount = 0;
+    FObjectOffsets.clear();
+    FOutlineCount = 0;
+    FPageObjects.clear();
+    FFonts.clear();
+    FFontMetrics.clear();
+    FImageObjects.clear();
+    FPageTreeNumber = 0;
+    FOutlinesNumber = 0;
+    FCatalogNumber = 0;
+    FInfoNumber = 0;
+    FResourcesNumber = 0;
+    FContentsNumber = 0;
+    FLengthNumber = 0;
+    WriteBOF();
+    WriteInfo();
+    WriteCatalog();
+    FResourcesNumber = AddObj();
+}
+
+void TKPPDFFilter::WriteBOF() {
+    WriteLn("%PDF-1.2");
+}
+
+void TKPPDFFilter::WriteInfo() {
+    FInfoNumber = BeginObj(0);
+    WriteLn("/CreationDate(" + PDF_CurrentDateTimeStr() + ")");
+    const TKPPDFFilterDocumentInfo &info = *FDocumentInfo;
+    const std::pair<const char *, const std::string *> entries[] = {
+        {"/Title(", &info.GetTitle()},     {"/Subject(", &info.GetSubject()},
+        {"/Author(", &info.GetAuthor()},   {"/Keywords(", &info.GetKeyWords()},
+        {"/Creator(", &info.GetCreator()}, {"/Producer(", &info.GetProducer()}};
+    for (const auto &[key, value] : entries) {
+        if (value->empty())
+            continue;
+        std::string line = key;
+        AppendPdfString(line, Utf8ToCp1252(*value));
+        line += ')';
+        WriteLn(line);
+    }
+    EndObj();
+}
+
+namespace {
+
+const char *PageModeName(TKPPDFFilterPageMode Mode) {
+    switch (Mode) {
+    case TKPPDFFilterPageMode::pmOutlines:
+        return "/UseOutlines";
+    case TKPPDFFilterPageMode::pmThumbs:
+        return "/UseThumbs";
+    case TKPPDFFilterPageMode::pmFullScreen:
+        return "/FullScreen";
+    case TKPPDFFilterPageMode::pmRegular:
+        break;
+    }
+    return "";
+}
+
+const char *PageLayoutName(TKPPDFFilterPageLayout Layout) {
+    switch (Layout) {
+    case TKPPDFFilterPageLayout::plSinglePage:
+        return "/SinglePage";
+    case TKPPDFFilterPageLayout::plOneColumn:
+        return "/OneColumn";
+    case TKPPDFFilterPageLayout::plTwoColumnLeft:
+        return "/TwoColumnLeft";
+    case TKPPDFFilterPageLayout::plTwoColumnRight:
+        return "/TwoColumnRight";
+    case TKPPDFFilterPageLayout::plRegular:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+void TKPPDFFilter::WriteCatalog() {
+    FCatalogNumber = BeginObj(0);
+    WriteLn("/Type/Catalog");
+    FPageTreeNumber = AddObj();
+    WriteLn("/Pages " + PDF_IndirectObjStr(FPageTreeNumber));
+    if (FPageMode == TKPPDFFilterPageMode::pmOutlines) {
+        FOutlinesNumber = AddObj();
+        WriteLn("/Outlines " + PDF_IndirectObjStr(FOutlinesNumber));
+    }
+    if (FPageMode != TKPPDFFilterPageMode::pmRegular)
+        WriteLn(std::string("/PageMode") + PageModeName(FPageMode));
+    if (FPageLayout != TKPPDFFilterPageLayout::plRegular)
+        WriteLn(std::string("/PageLayout") + PageLayoutName(FPageLayout));
+
+    using enum TKPPDFFilterViewerOption;
+    const std::pair<TKPPDFFilterViewerOption, const char *> options[] = {
+        {voHideToolBar, "/HideToolbar true"},
+        {voHideMenuBar, "/HideMenubar true"},
+        {voHideWindowUI, "/HideWindowUI true"},
+        {voFitWindow, "/FitWindow true"},
+        {voCenterWindow, "/CenterWindow true"}};
+    std::vector<std::string> preferences;
+    for (const auto &[option, line] : options)
+        if (FViewerOptions.Contains(option))
+            preferences.emplace_back(line);
+    if (FPageMode == TKPPDFFilterPageMode::pmFullScreen &&
+        (FFullPageMode == TKPPDFFilterPageMode::pmOutlines ||
+         FFullPageMode == TKPPDFFilterPageMode::pmThumbs))
+        preferences.push_back(std::string("/NonFullScreenPageMode") + PageModeName(FFullPageMode));
+    if (!preferences.empty()) {
+        WriteLn("/ViewerPreferences <<");
+        for (const std::string &line : preferences)
+            WriteLn(line);
+        WriteLn(">>");
+    }
+    EndObj();
+}
+
+void TKPPDFFilter::BeginPage(int Width, int Height) {
+    FPageHeight = Height;
+    FSavedStates = 0;
+    if (FPageObjects.size() == FPageObjects.capacity())
+        FPageObjects.reserve(FPageObjects.size() * 2 + 512);
+    FPageObjects.push_back(BeginObj(0));
+    WriteLn("/Type/Page");
+    WriteLn("/Parent " + PDF_IndirectObjStr(FPageTreeNumber));
+    WriteLn("/Resources " + PDF_IndirectObjStr(FResourcesNumber));
+    WriteLn("/MediaBox [ 0 0 " + PDF_FloatToStr(PDF_PixelsToPoints(Width)) + " " +
+            PDF_FloatToStr(PDF_PixelsToPoints(Height)) + " ]");
+    FContentsNumber = AddObj();
+    WriteLn("/Contents " + PDF_IndirectObjStr(FContentsNumber));
+    EndObj();
+
+    FLengthNumber = AddObj();
+    BeginObj(FContentsNumber);
+    WriteLn("/Length " + PDF_IndirectObjStr(FLengthNumber));
+    FStreamStart = BeginStream();
+}
+
+void TKPPDFFilter::EndPage() {
+    // A page that set a clip rectangle without resetting it still closes every saved state.
+    for (; FSavedStates > 0; --FSavedStates)
+        WriteLn("Q");
+    const int64_t end = EndStream();
+    BeginShortObj(FLengthNumber);
+    WriteLn(IntToStr(end - FStreamStart));
+    EndShortObj();
+}
+
+void TKPPDFFilter::EndDoc() {
+    // Readers reject a document without pages: a run over none writes one empty page.
+    if (FPageObjects.empty()) {
+        BeginPage(FPrintWidth, FPrintHeight);
+        EndPage();
+    }
+    WriteFonts();
+    WriteResources();
+    WriteOutlines();
+    WritePageTree();
+    WriteXRef();
+    WriteTrailer();
+    WriteEOF();
+}
+
+void TKPPDFFilter::WriteResources() {
+    BeginObj(FResourcesNumber);
+    WriteLn("/ProcSet [ /PDF/Text/ImageB ]");
+    WriteLn("/Font <<");
+    for (size_t i = 0; i < FFonts.size(); ++i)
+        WriteLn("/F" + IntToStr(int64_t(i) + 1) + " " + PDF_IndirectObjStr(FFonts[i].ObjectNumber));
+    WriteLn(">>");
+    WriteLn("/XObject <<");
+    for (size_t i = 0; i < FImageObjects.size(); ++i)
+        WriteLn("/Image" + IntToStr(int64_t(i) + 1) + " " + PDF_IndirectObjStr(FImageObjects[i]));
+    WriteLn(">>");
+    EndObj();
+}
+
+void TKPPDFFilter::WriteOutlines() {
+    if (FOutlinesNumber == 0)
+        return;
+    BeginObj(FOutlinesNumber);
+    WriteLn("/Count " + IntToStr(FOutlineCount));
+    EndObj();
+}
+
+void TKPPDFFilter::WritePageTree() {
+    BeginObj(FPageTreeNumber);
+    WriteLn("/Type/Pages");
+    WriteLn("/Count " + IntToStr(static_cast<int64_t>(FPageObjects.size())));
+    WriteLn("/MediaBox [ 0 0 " + PDF_FloatToStr(PDF_PixelsToPoints(FPrintWidth)) + " " +
+            PDF_FloatToStr(PDF_PixelsToPoints(FPrintHeight)) + " ]");
+    std::string kids = "/Kids [ ";
+    for (const int page : FPageObjects) {
+        kids += PDF_IndirectObjStr(page);
+        kids += ' ';
+        if (kids.size() >= 4096) {
+            Write(kids);
+            kids.clear();
+        }
+    }
+    kids += ']';
+    WriteLn(kids);
+    EndObj();
+}
+
+void TKPPDFFilter::WriteXRef() {
+    FXRefOffset = FOutput->GetPosition();
+    TKPPDFOutput::CheckOffset(FXRefOffset);
+    WriteLn("xref");
+    WriteLn("0 " + IntToStr(FObjectCount + 1));
+    WriteLn("0000000000 65535 f");
+    std::string entry;
+    for (int i = 0; i < FObjectCount; ++i) {
+        entry = PDF_Zeros(FObjectOffsets[i], 10);
+        entry += " 00000 n";
+        WriteLn(entry);
+    }
+}
+
+void TKPPDFFilter::WriteTrailer() {
+    WriteLn("trailer");
+    WriteLn("<<");
+    WriteLn("/Size " + IntToStr(FObjectCount + 1));
+    WriteLn("/Root " + PDF_IndirectObjStr(FCatalogNumber));
+    WriteLn("/Info " + PDF_IndirectObjStr(FInfoNumber));
+    WriteLn(">>");
+}
+
+void TKPPDFFilter::WriteEOF() {
+    WriteLn("startxref");
+    WriteLn(IntToStr(FXRefOffset));
+    WriteLn("%%EOF");
+}
+
+} // namespace kp

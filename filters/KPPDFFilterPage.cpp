@@ -1,0 +1,346 @@
+// The PDF filter's page content: each drawing object of a page, in drawing order, becomes the
+// operators of its kind in the page's content stream. Page pixels at 96 per inch become points,
+// and y runs upwards from the bottom of the page's own height. Strokes run through pixel centres
+// and fills cover whole pixels, as the page surface paints them, and a shape is filled only by a
+// brush that is not clear and stroked only by a pen that is not clear.
+#include "filters/KPPDFFilter.h"
+
+#include "filters/KPPDFFilterPrivate.h"
+#include "foundation/KPMetaVCL.h"
+#include "platform/SysUtils.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kp {
+
+namespace {
+
+constexpr TKPMetaPenStyle PenClear = 6;
+constexpr TKPMetaPenStyle PenInsideFrame = 7;
+constexpr TKPMetaPenMode PenModeNop = 3;
+constexpr TKPMetaBrushStyle BrushClear = 2;
+constexpr std::string_view LineEnd = "\r\n";
+
+bool Strokes(const TKPMetaPen &Pen) {
+    return Pen.GetStyle() != PenClear && Pen.GetMode() != PenModeNop;
+}
+
+bool Fills(const TKPMetaBrush &Brush) {
+    return Brush.GetStyle() != BrushClear;
+}
+
+const char *DashLine(TKPMetaPenStyle Style) {
+    switch (Style) {
+    case 2:
+        return "[3] 0 d";
+    case 3:
+        return "[1] 0 d";
+    case 4:
+        return "[2 1] 0 d";
+    case 5:
+        return "[3 5] 6 d";
+    default:
+        return "[] 0 d";
+    }
+}
+
+// How far inside its bounds a shape's stroke runs: through the outer ring of pixels, or wholly
+// inside for a wide inside-frame pen.
+double StrokeInset(const TKPMetaPen &Pen) {
+    return Pen.GetStyle() == PenInsideFrame && Pen.GetWidth() > 1 ? Pen.GetWidth() / 2.0 : 0.5;
+}
+
+// The operator that paints a path as the pen and brush say; closed paths fill even-odd, as the
+// page surface fills polygons.
+const char *PaintOperator(bool Stroke, bool Fill, bool Closed) {
+    if (Stroke && Fill)
+        return Closed ? "b*" : "B";
+    if (Stroke)
+        return Closed ? "s" : "S";
+    return Closed ? "f*" : "f";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Coordinates
+
+std::string TKPPDFFilter::PDF_PointStr(double X, double Y) const {
+    std::string text;
+    AppendPoint(text, X, Y);
+    return text;
+}
+
+std::string TKPPDFFilter::PDF_BoundsStr(double Left, double Top, double Right, double Bottom) const {
+    std::string text;
+    AppendBounds(text, Left, Top, Right, Bottom);
+    return text;
+}
+
+std::string TKPPDFFilter::RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue) {
+    std::string text;
+    AppendRGB(text, MetaColor(Red, Green, Blue));
+    return text;
+}
+
+void TKPPDFFilter::AppendPoint(std::string &Out, double X, double Y) const {
+    AppendPdfNumber(Out, PDF_PixelsToPoints(X));
+    Out += ' ';
+    AppendPdfNumber(Out, PDF_PixelsToPoints(FPageHeight - Y));
+}
+
+void TKPPDFFilter::AppendBounds(std::string &Out, double Left, double Top, double Right,
+                                double Bottom) const {
+    AppendPoint(Out, Left, Bottom);
+    Out += ' ';
+    AppendPdfNumber(Out, PDF_PixelsToPoints(Right - Left));
+    Out += ' ';
+    AppendPdfNumber(Out, PDF_PixelsToPoints(Bottom - Top));
+}
+
+void TKPPDFFilter::AppendRGB(std::string &Out, const TKPMetaColor &Color) {
+    AppendPdfNumber(Out, Color.Red / 255.0);
+    Out += ' ';
+    AppendPdfNumber(Out, Color.Green / 255.0);
+    Out += ' ';
+    AppendPdfNumber(Out, Color.Blue / 255.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
+    for (int i = 0; i < Page.GetObjectCount(); ++i) {
+        FContent.clear();
+        WriteObject(*Page.GetObjects(i));
+        Write(FContent);
+    }
+}
+
+void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen) {
+    std::string &out = FContent;
+    AppendPdfNumber(out, PDF_PixelsToPoints(Pen.GetWidth()));
+    out += " w\r\n0 J\r\n";
+    out += DashLine(Pen.GetStyle());
+    out += LineEnd;
+    AppendRGB(out, Pen.GetColor());
+    out += " RG\r\n";
+}
+
+void TKPPDFFilter::AppendFillColor(const TKPMetaColor &Color) {
+    AppendRGB(FContent, Color);
+    FContent += " rg\r\n";
+}
+
+void TKPPDFFilter::AppendLine(std::string_view Text) {
+    FContent += Text;
+    FContent += LineEnd;
+}
+
+void TKPPDFFilter::WriteObject(TKPGraphicObject &Obj) {
+    switch (Obj.GetKind()) {
+    case TKPGraphicKind::gkPixel: {
+        const auto &pixel = static_cast<const TKPPixelObject &>(Obj);
+        AppendLine("0 w");
+        AppendLine("0 J");
+        AppendFillColor(pixel.Color);
+        WriteRectanglePath(Obj.BoundsRect, 0);
+        AppendLine("f");
+        break;
+    }
+    case TKPGraphicKind::gkLine: {
+        const auto &line = static_cast<const TKPLineObject &>(Obj);
+        WritePolyline({line.FromPoint, line.ToPoint}, line.Pen);
+        break;
+    }
+    case TKPGraphicKind::gkRectangle: {
+        const auto &rectangle = static_cast<const TKPPenBrushObject &>(Obj);
+        WriteShape(rectangle, false);
+        break;
+    }
+    case TKPGraphicKind::gkText:
+        WriteTextObject(static_cast<const TKPTextObject &>(Obj));
+        break;
+    case TKPGraphicKind::gkFillRect: {
+        const auto &fill = static_cast<const TKPFillRectObject &>(Obj);
+        if (!Fills(fill.Brush))
+            break;
+        AppendLine("0 w");
+        AppendFillColor(fill.Brush.GetColor());
+        WriteRectanglePath(Obj.BoundsRect, 0);
+        AppendLine("f");
+        break;
+    }
+    case TKPGraphicKind::gkEllipse:
+        WriteShape(static_cast<const TKPPenBrushObject &>(Obj), true);
+        break;
+    case TKPGraphicKind::gkPolygon:
+        WritePolygon(static_cast<const TKPPolygonObject &>(Obj));
+        break;
+    case TKPGraphicKind::gkPolyline: {
+        const auto &polyline = static_cast<const TKPPolylineObject &>(Obj);
+        WritePolyline(polyline.Points, polyline.Pen);
+        break;
+    }
+    case TKPGraphicKind::gkImage:
+        WriteImageObject(Obj);
+        break;
+    case TKPGraphicKind::gkSetClipRect:
+        AppendLine("q");
+        WriteRectanglePath(Obj.BoundsRect, 0);
+        AppendLine("W n");
+        ++FSavedStates;
+        break;
+    case TKPGraphicKind::gkResetClipRect:
+        // A reset without a set would restore a state the page never saved.
+        if (FSavedStates > 0) {
+            AppendLine("Q");
+            --FSavedStates;
+        }
+        break;
+    case TKPGraphicKind::gkNone:
+        break;
+    }
+}
+
+void TKPPDFFilter::WriteRectanglePath(const TKPMetaRect &Bounds, double Inset) {
+    AppendBounds(FContent, Bounds.Left + Inset, Bounds.Top + Inset, Bounds.Right - Inset,
+                 Bounds.Bottom - Inset);
+    FContent += " re\r\n";
+}
+
+void TKPPDFFilter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
+    const bool stroke = Strokes(Shape.Pen);
+    const bool fill = Fills(Shape.Brush);
+    if (!stroke && !fill)
+        return;
+    if (stroke)
+        AppendPenSetUp(Shape.Pen);
+    if (fill)
+        AppendFillColor(Shape.Brush.GetColor());
+    const double inset = stroke ? StrokeInset(Shape.Pen) : 0;
+    if (!Ellipse) {
+        WriteRectanglePath(Shape.BoundsRect, inset);
+        AppendLine(PaintOperator(stroke, fill, false));
+        return;
+    }
+    const TKPMetaRect &r = Shape.BoundsRect;
+    const double cx = (double(r.Left) + r.Right) / 2;
+    const double cy = (double(r.Top) + r.Bottom) / 2;
+    const double rx = (double(r.Right) - r.Left) / 2 - inset;
+    const double ry = (double(r.Bottom) - r.Top) / 2 - inset;
+    for (int i = 0; i < 36; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 36;
+        AppendPoint(FContent, cx + rx * std::cos(angle), cy + ry * std::sin(angle));
+        FContent += i == 0 ? " m " : " l ";
+    }
+    AppendLine(PaintOperator(stroke, fill, true));
+}
+
+void TKPPDFFilter::WritePolygon(const TKPPolygonObject &Polygon) {
+    const bool stroke = Strokes(Polygon.Pen);
+    const bool fill = Fills(Polygon.Brush);
+    if (Polygon.Points.size() < 2 || (!stroke && !fill))
+        return;
+    if (stroke)
+        AppendPenSetUp(Polygon.Pen);
+    if (fill)
+        AppendFillColor(Polygon.Brush.GetColor());
+    AppendPath(Polygon.Points, stroke ? 0.5 : 0);
+    AppendLine(PaintOperator(stroke, fill, true));
+}
+
+void TKPPDFFilter::WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen) {
+    if (Points.size() < 2 || !Strokes(Pen))
+        return;
+    AppendPenSetUp(Pen);
+    AppendPath(Points, 0.5);
+    AppendLine("S");
+}
+
+void TKPPDFFilter::AppendPath(const TKPMetaPointArray &Points, double Offset) {
+    for (size_t i = 0; i < Points.size(); ++i) {
+        AppendPoint(FContent, Points[i].X + Offset, Points[i].Y + Offset);
+        AppendLine(i == 0 ? " m " : " l ");
+    }
+}
+
+void TKPPDFFilter::WriteImageObject(const TKPGraphicObject &Image) {
+    // A picture that decoded to nothing has no image to draw.
+    if (Image.Tag <= 0)
+        return;
+    const TKPMetaRect &r = Image.BoundsRect;
+    std::string &out = FContent;
+    AppendLine("q");
+    out += "1 0 0 1 ";
+    AppendPoint(out, r.Left, r.Bottom);
+    out += " cm\r\n";
+    AppendPdfNumber(out, PDF_PixelsToPoints(double(r.Right) - r.Left));
+    out += " 0 0 ";
+    AppendPdfNumber(out, PDF_PixelsToPoints(double(r.Bottom) - r.Top));
+    out += " 0 0 cm\r\n/Image";
+    out += IntToStr(Image.Tag);
+    out += " Do\r\n";
+    AppendLine("Q");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
+    const std::string display = Text.GetDisplayText();
+    if (display.empty())
+        return;
+    const TKPMetaRect &r = Text.BoundsRect;
+    AppendLine("q");
+    AppendFillColor(Text.Font.GetColor());
+    if (!(Text.TextFlags & tfUnclipped)) {
+        WriteRectanglePath(r, 0);
+        AppendLine("W n");
+    }
+    double x = Text.Origin.X;
+    if (Text.Alignment == 2 || Text.Alignment == 3) {
+        const int width = GetTextWidth(display, Text.Font);
+        x = Text.Alignment == 2 ? double(r.Right) - width : double((int64_t(r.Left) + r.Right - width) / 2);
+    }
+    const int fontId = GetFontId(Text.Font.GetName(), Text.Font.GetStyle());
+    const int size = Text.Font.GetSize();
+    // The baseline lies one ascent below the top of the text, as the page paints it.
+    const double baseline = r.Top + size * 96.0 / 72 * FontAscent(fontId) / 1000;
+    WriteText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), Utf8ToCp1252(display),
+              fontId, size);
+    AppendLine("Q");
+}
+
+void TKPPDFFilter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
+    std::string &out = FContent;
+    out += "BT\r\n/F";
+    out += IntToStr(FontId);
+    out += ' ';
+    out += IntToStr(Size);
+    out += " Tf\r\n";
+    AppendPdfNumber(out, X);
+    out += ' ';
+    AppendPdfNumber(out, Y);
+    out += " Td\r\n(";
+    AppendPdfString(out, Text);
+    out += ") Tj\r\nET\r\n";
+}
+
+void TKPPDFFilter::FontSizeBitmapNeeded() {
+    if (FFontSizeBitmap == nullptr)
+        FFontSizeBitmap = std::make_unique<TBitmap>(1, 1);
+}
+
+int TKPPDFFilter::GetTextWidth(const std::string &Text, const TKPMetaFont &Font) {
+    FontSizeBitmapNeeded();
+    TFont &font = *FFontSizeBitmap->GetCanvas()->GetFont();
+    font.SetName(Font.GetName());
+    font.SetSize(Font.GetSize());
+    // The style widens bold texts; a right-aligned bold text measured as regular would overrun.
+    font.SetStyle(FromMetaFontStyles(Font.GetStyle()));
+    return FFontSizeBitmap->GetCanvas()->TextWidth(Text);
+}
+
+} // namespace kp
