@@ -7,7 +7,9 @@
 #include "filters/KPPDFFilterPrivate.h"
 #include "filters/KPPDFOutput.h"
 #include "foundation/KPConsts.h"
+#include "foundation/KPGraphicStorage.h"
 #include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
 
 #include <algorithm>
 #include <charconv>
@@ -81,10 +83,85 @@ void TKPPDFFilterPageSetup::Clear() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Published properties
+
+namespace {
+
+void RegisterSettingsClasses() {
+    RegisterEnum<TKPPDFFilterPageMode>("TKPPDFFilterPageMode",
+                                       {"pmRegular", "pmOutlines", "pmThumbs", "pmFullScreen"});
+    RegisterEnum<TKPPDFFilterPageLayout>(
+        "TKPPDFFilterPageLayout",
+        {"plRegular", "plSinglePage", "plOneColumn", "plTwoColumnLeft", "plTwoColumnRight"});
+    RegisterEnum<TKPPDFFilterFontEncoding>("TKPPDFFilterFontEncoding",
+                                           {"feNoEncoding", "feMacRomanEncoding", "feWinAnsiEncoding"});
+    RegisterEnum<TKPPDFFilterFontType>("TKPPDFFilterFontType", {"ftPsType1", "ftTrueType"});
+    RegisterEnum<TKPPDFFilterViewerOption>(
+        "TKPPDFFilterViewerOption",
+        {"voRegular", "voHideToolBar", "voHideMenuBar", "voHideWindowUI", "voFitWindow", "voCenterWindow"});
+    RegisterEnum<TKPPDFFilterDashPattern>(
+        "TKPPDFFilterDashPattern",
+        {"dpRegular", "dpSolid", "dp33", "dp1222", "dp2121", "dp23535", "dp13232"});
+    RegisterEnum<TKPPDFFilterColumnBorder>("TKPPDFFilterColumnBorder",
+                                           {"cbRegular", "cbSplitter", "cbBorder"});
+
+    using TInfo = TKPPDFFilterDocumentInfo;
+    RegisterClass<TInfo, TPersistent>("TKPPDFFilterDocumentInfo")
+        .String("Title", &TInfo::GetTitle, &TInfo::SetTitle)
+        .String("Subject", &TInfo::GetSubject, &TInfo::SetSubject)
+        .String("Author", &TInfo::GetAuthor, &TInfo::SetAuthor)
+        .String("KeyWords", &TInfo::GetKeyWords, &TInfo::SetKeyWords)
+        .String("Creator", &TInfo::GetCreator, &TInfo::SetCreator)
+        .String("Producer", &TInfo::GetProducer, &TInfo::SetProducer);
+    using TText = TKPPDFFilterTextControl;
+    RegisterClass<TText, TPersistent>("TKPPDFFilterTextControl")
+        .Bool("FormFeed", &TText::GetFormFeed, &TText::SetFormFeed)
+        .Bool("WordWrap", &TText::GetWordWrap, &TText::SetWordWrap)
+        .Int("TabSize", &TText::GetTabSize, &TText::SetTabSize);
+    using TSetup = TKPPDFFilterPageSetup;
+    RegisterClass<TSetup, TPersistent>("TKPPDFFilterPageSetup")
+        .Bool("LandScape", &TSetup::GetLandScape, &TSetup::SetLandScape)
+        .Bool("PageBorder", &TSetup::GetPageBorder, &TSetup::SetPageBorder)
+        .Enum("ColumnBorder", &TSetup::GetColumnBorder, &TSetup::SetColumnBorder)
+        .Enum("BorderDashPattern", &TSetup::GetBorderDashPattern, &TSetup::SetBorderDashPattern)
+        .Int("ColumnCount", &TSetup::GetColumnCount, &TSetup::SetColumnCount)
+        .Int("RowCount", &TSetup::GetRowCount, &TSetup::SetRowCount)
+        .Int("FontPointSize", &TSetup::GetFontPointSize, &TSetup::SetFontPointSize)
+        .Int("ColumnFontPointSize", &TSetup::GetColumnFontPointSize, &TSetup::SetColumnFontPointSize)
+        .Int("LeadingPointSize", &TSetup::GetLeadingPointSize, &TSetup::SetLeadingPointSize)
+        .Int("ColumnLeadingPointSize", &TSetup::GetColumnLeadingPointSize, &TSetup::SetColumnLeadingPointSize)
+        .Int("CharCount", &TSetup::GetCharCount, &TSetup::SetCharCount);
+}
+
+} // namespace
+
+void RegisterKPPDFFilterClasses() {
+    static const bool done = [] {
+        RegisterKPFiltersClasses();
+        RegisterSettingsClasses();
+        using enum TKPPDFFilterPageMode;
+        auto builder = RegisterClass<TKPPDFFilter, TKPCustomSaveFilter>("TKPPDFFilter");
+        PublishSaveFilterProperties(builder.Factory())
+            .Object("DocumentInfo", &TKPPDFFilter::GetDocumentInfo, &TKPPDFFilter::SetDocumentInfo)
+            .Set("ViewerOptions", &TKPPDFFilter::GetViewerOptions, &TKPPDFFilter::SetViewerOptions,
+                 TKPPDFFilterViewerOptions{TKPPDFFilterViewerOption::voRegular})
+            .Enum("PageMode", &TKPPDFFilter::GetPageMode, &TKPPDFFilter::SetPageMode, pmRegular)
+            .Enum("FullPageMode", &TKPPDFFilter::GetFullPageMode, &TKPPDFFilter::SetFullPageMode, pmRegular)
+            .Enum("PageLayout", &TKPPDFFilter::GetPageLayout, &TKPPDFFilter::SetPageLayout,
+                  TKPPDFFilterPageLayout::plRegular)
+            .Enum("FontEncoding", &TKPPDFFilter::GetFontEncoding, &TKPPDFFilter::SetFontEncoding,
+                  TKPPDFFilterFontEncoding::feWinAnsiEncoding)
+            .Bool("ForceASCII", &TKPPDFFilter::GetForceASCII, &TKPPDFFilter::SetForceASCII, false);
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The component
 
 TKPPDFFilter::TKPPDFFilter(TComponent *AOwner)
-    : TComponent(AOwner), FDocumentInfo(std::make_unique<TKPPDFFilterDocumentInfo>()),
+    : TKPCustomSaveFilter(AOwner), FDocumentInfo(std::make_unique<TKPPDFFilterDocumentInfo>()),
       FPageSetup(std::make_unique<TKPPDFFilterPageSetup>()),
       FTextControl(std::make_unique<TKPPDFFilterTextControl>()) {
     DefaultExt = ".pdf";
@@ -94,21 +171,7 @@ TKPPDFFilter::TKPPDFFilter(TComponent *AOwner)
 }
 
 TKPPDFFilter::~TKPPDFFilter() {
-    SetPages(nullptr);
-}
-
-void TKPPDFFilter::SetPages(TKPGraphicStorage *Value) {
-    if (FPages != nullptr)
-        FPages->Unlink(this);
-    FPages = Value;
-    if (FPages != nullptr)
-        FPages->Link(this);
-}
-
-void TKPPDFFilter::Notification(TComponent *AComponent, TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FPages)
-        FPages = nullptr;
+    BeforeDestruction();
 }
 
 namespace {
@@ -366,17 +429,17 @@ int64_t TKPPDFFilter::EndStream() {
 // The run
 
 void TKPPDFFilter::InternalBeginDoc() {
-    FPrintWidth = FPages != nullptr ? FPages->GetOrientedWidth() : 0;
-    FPrintHeight = FPages != nullptr ? FPages->GetOrientedHeight() : 0;
+    FPrintWidth = Pages != nullptr ? Pages->GetOrientedWidth() : 0;
+    FPrintHeight = Pages != nullptr ? Pages->GetOrientedHeight() : 0;
     if (FPrintWidth <= 0 || FPrintHeight <= 0) {
         FPrintWidth = DefaultPageWidth;
         FPrintHeight = DefaultPageHeight;
     }
     FImageFiles.clear();
     FRunFailed = false;
-    FOutput = std::make_unique<TKPPDFOutput>(FFileName);
+    FOutput = std::make_unique<TKPPDFOutput>(GetFileName());
     try {
-        BeginDoc();
+        WriteBeginDoc();
     } catch (...) {
         DiscardOutput();
         throw;
@@ -403,13 +466,13 @@ void TKPPDFFilter::InternalDrawPage(TKPGraphicSurface *Page) {
 void TKPPDFFilter::InternalEndDoc() {
     if (FOutput == nullptr)
         return;
-    // The end step follows a failed page too; that document is dropped.
-    if (FRunFailed) {
+    // The end step follows a failed run too; that document is dropped.
+    if (FRunFailed || GetRunFailed()) {
         DiscardOutput();
         return;
     }
     try {
-        EndDoc();
+        WriteEndDoc();
         FOutput->Commit();
     } catch (...) {
         DiscardOutput();
@@ -435,7 +498,7 @@ void TKPPDFFilter::PageSize(const TKPGraphicSurface &Page, int &Width, int &Heig
 // ---------------------------------------------------------------------------------------------
 // The document
 
-void TKPPDFFilter::BeginDoc() {
+void TKPPDFFilter::WriteBeginDoc() {
     FObjectCount = 0;
     FObjectOffsets.clear();
     FOutlineCount = 0;
@@ -582,7 +645,7 @@ void TKPPDFFilter::EndPage() {
     EndShortObj();
 }
 
-void TKPPDFFilter::EndDoc() {
+void TKPPDFFilter::WriteEndDoc() {
     // Readers reject a document without pages: a run over none writes one empty page.
     if (FPageObjects.empty()) {
         BeginPage(FPrintWidth, FPrintHeight);

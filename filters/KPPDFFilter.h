@@ -9,7 +9,7 @@
 // the fonts and the images are KPPDFFilterPage.cpp, KPPDFFilterFonts.cpp and KPPDFFilterImages.cpp.
 #pragma once
 
-#include "foundation/KPGraphicStorage.h"
+#include "filters/KPFilters.h"
 #include "foundation/KPGraphicSurface.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -181,11 +181,14 @@ struct TKPPDFFilterFont {
 // The fourteen standard Type 1 fonts every PDF reader has.
 extern const std::array<std::string_view, 14> PS1FONTNAMES;
 
+// Registers the filter and its settings classes with their published properties.
+void RegisterKPPDFFilterClasses();
+
 // The process-wide defaults copied into every new filter.
 TKPPDFFilterDocumentInfo &DefaultDocumentInfo();
 TKPPDFFilterTextControl &DefaultTextControl();
 
-class TKPPDFFilter : public TComponent {
+class TKPPDFFilter : public TKPCustomSaveFilter {
 public:
     explicit TKPPDFFilter(TComponent *AOwner);
     ~TKPPDFFilter() override;
@@ -227,23 +230,14 @@ public:
     // bytes and 127 as three octal digits.
     static std::string PDF_EncodeText(std::string_view Text);
 
-    // The run's steps, driven by the filter framework.
-    const std::string &GetFileName() const { return FFileName; }
-    void SetFileName(const std::string &Value) { FFileName = Value; }
-    std::string DefaultExt;
-    const std::string &GetDisplayName() const { return FDisplayName; }
-    void SetDisplayName(const std::string &Value) { FDisplayName = Value; }
-    void SetPages(TKPGraphicStorage *Value);
-    TKPGraphicStorage *GetPages() const { return FPages; }
-    void InternalBeginDoc();
-    void InternalNewPage() {}
-    void InternalDrawPage(TKPGraphicSurface *Page);
-    void InternalEndDoc();
-    // Drops the unfinished document; an earlier file of the target's name stays as it was.
-    void DiscardOutput();
-
 protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
+    // The run's steps, driven by the filter framework.
+    void InternalBeginDoc() override;
+    void InternalNewPage() override {}
+    void InternalDrawPage(TKPGraphicSurface *Page) override;
+    void InternalEndDoc() override;
+    // Drops the unfinished document; an earlier file of the target's name stays as it was.
+    void DiscardOutput() override;
 
 private:
     struct TFontMetricsCache;
@@ -262,8 +256,8 @@ private:
     int64_t EndStream();
 
     // The document.
-    void BeginDoc();
-    void EndDoc();
+    void WriteBeginDoc();
+    void WriteEndDoc();
     void WriteBOF();
     void WriteInfo();
     void WriteCatalog();
@@ -329,9 +323,6 @@ private:
     TKPPDFFilterPageLayout FPageLayout = TKPPDFFilterPageLayout::plRegular;
     TKPPDFFilterFontEncoding FFontEncoding = TKPPDFFilterFontEncoding::feWinAnsiEncoding;
     bool FForceASCII = false;
-    TKPGraphicStorage *FPages = nullptr;
-    std::string FFileName;
-    std::string FDisplayName;
 
     // Run state.
     std::unique_ptr<TKPPDFOutput> FOutput;

@@ -4,6 +4,7 @@
 #include "tests/filters/PDFTestSupport.h"
 
 #include "foundation/KPMetaVCL.h"
+#include "platform/Streaming.h"
 
 namespace kp {
 namespace {
@@ -260,22 +261,87 @@ TEST(PDFDocument, OnlyACompleteDocumentReplacesAnOldFile) {
 TEST(PDFDocument, FileThatCannotBeCreatedRaisesFromTheBeginStep) {
     TTempFolder folder;
     TOwnedStore owned;
-    TKPGraphicStorage &store = owned.Store;
+    owned.Store.Add(TextPage("Unsaved"));
     TKPPDFFilter filter(nullptr);
     filter.SetFileName(folder.File("missing/report.pdf"));
-    filter.SetPages(&store);
     try {
-        filter.InternalBeginDoc();
+        RunPdf(filter, owned.Store);
         ADD_FAILURE() << "no error";
     } catch (const EFCreateError &e) {
         EXPECT_NE(e.Message.find(folder.File("missing/report.pdf")), std::string::npos) << e.Message;
     }
-    filter.SetPages(nullptr);
     filter.SetFileName(folder.File(""));
-    filter.SetPages(&store);
-    EXPECT_THROW(filter.InternalBeginDoc(), EFCreateError) << "a folder is no file";
-    filter.SetPages(nullptr);
+    EXPECT_THROW(RunPdf(filter, owned.Store), EFCreateError) << "a folder is no file";
     EXPECT_TRUE(folder.Entries().empty());
+}
+
+// Cancels its run once it has drawn two pages, as the progress window's button would.
+class TCancellingFilter : public TKPPDFFilter {
+public:
+    using TKPPDFFilter::TKPPDFFilter;
+
+protected:
+    void InternalDrawPage(TKPGraphicSurface *Page) override {
+        TKPPDFFilter::InternalDrawPage(Page);
+        if (++FDrawn == 2)
+            Canceled = true;
+    }
+
+private:
+    int FDrawn = 0;
+};
+
+TEST(PDFDocument, CancelledRunLeavesAShorterCompleteDocument) {
+    TTempFolder folder;
+    TOwnedStore owned;
+    for (int i = 1; i <= 5; ++i)
+        owned.Store.Add(TextPage("Page " + IntToStr(i)));
+    TCancellingFilter filter(nullptr);
+    filter.SetFileName(folder.File("cancelled.pdf"));
+    RunPdf(filter, owned.Store);
+    ExpectValidPdf(folder.File("cancelled.pdf"));
+    const TToolResult info = RunTool("pdfinfo " + Quoted(folder.File("cancelled.pdf")));
+    EXPECT_TRUE(HasField(info.Output, "Pages", "2")) << info.Output;
+}
+
+TEST(PDFDocument, SavesInTheBackgroundAndIsFoundByItsExtension) {
+    TTempFolder folder;
+    TOwnedStore owned;
+    owned.Store.Add(TextPage("Background"));
+    TKPPDFFilter filter(nullptr);
+    EXPECT_EQ(SaveFilterByFileName("out/Report.PDF"), &filter);
+    filter.SetFileName(folder.File("background.pdf"));
+    filter.SetShowProgress(false);
+    FilterPages(&owned.Store, &filter, 1, -1, true);
+    filter.WaitFor();
+    ExpectValidPdf(folder.File("background.pdf"));
+    const TToolResult text = RunTool("pdftotext -layout " + Quoted(folder.File("background.pdf")) + " -");
+    EXPECT_NE(text.Output.find("Background"), std::string::npos) << text.Output;
+}
+
+TEST(PDFDocument, PublishedPropertiesSurviveAFormFile) {
+    RegisterKPPDFFilterClasses();
+    TComponent form(nullptr);
+    auto *filter = new TKPPDFFilter(&form);
+    filter->SetName("PDFFilter1");
+    filter->SetFileName("out.pdf");
+    filter->GetDocumentInfo()->SetTitle("Yearly (final)");
+    filter->SetViewerOptions(
+        {TKPPDFFilterViewerOption::voFitWindow, TKPPDFFilterViewerOption::voHideToolBar});
+    filter->SetPageMode(TKPPDFFilterPageMode::pmThumbs);
+    filter->SetFontEncoding(TKPPDFFilterFontEncoding::feNoEncoding);
+    filter->SetForceASCII(true);
+    const std::string text = ComponentToText(filter);
+    EXPECT_NE(text.find("DocumentInfo.Title = 'Yearly (final)'"), std::string::npos) << text;
+    TComponent other(nullptr);
+    auto *read = dynamic_cast<TKPPDFFilter *>(TextToComponent(text, &other));
+    ASSERT_NE(read, nullptr) << text;
+    EXPECT_EQ(read->GetFileName(), "out.pdf");
+    EXPECT_EQ(read->GetDocumentInfo()->GetTitle(), "Yearly (final)");
+    EXPECT_EQ(read->GetViewerOptions(), filter->GetViewerOptions());
+    EXPECT_EQ(read->GetPageMode(), TKPPDFFilterPageMode::pmThumbs);
+    EXPECT_EQ(read->GetFontEncoding(), TKPPDFFilterFontEncoding::feNoEncoding);
+    EXPECT_TRUE(read->GetForceASCII());
 }
 
 } // namespace

@@ -103,23 +103,10 @@ struct TOwnedStore {
     TKPGraphicStorage Store{&Owner};
 };
 
-// What the filter framework does for a run over every page of Store.
+// A foreground run over every page of Store, without a progress window.
 inline void RunPdf(TKPPDFFilter &Filter, TKPGraphicStorage &Store) {
-    Filter.SetPages(&Store);
-    Filter.InternalBeginDoc();
-    try {
-        for (int i = 0; i < Store.GetPageCount(); ++i) {
-            if (i > 0)
-                Filter.InternalNewPage();
-            Filter.InternalDrawPage(Store.GetPages(i));
-        }
-    } catch (...) {
-        Filter.InternalEndDoc();
-        Filter.SetPages(nullptr);
-        throw;
-    }
-    Filter.InternalEndDoc();
-    Filter.SetPages(nullptr);
+    Filter.SetShowProgress(false);
+    FilterPages(&Store, &Filter, 1, -1, false);
 }
 
 inline void SavePdf(TKPGraphicStorage &Store, const std::string &FileName) {
