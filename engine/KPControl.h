@@ -222,6 +222,9 @@ private:
     TKPCustomControl *FSecondHolder = nullptr;
     TKPHoldStyle FSecondHoldStyle = TKPHoldStyle::hsAsColumn;
     bool FTransparent = true;
+    // Set while a parent frame takes this control's bounds: the frame's own alignment calls back
+    // with the bounds not yet moved, which must not move the frame a second time.
+    bool FAdjustingFrame = false;
 };
 
 // --- Unit routines ---------------------------------------------------------------------------

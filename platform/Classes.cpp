@@ -70,16 +70,6 @@ void TPersistent::DefineProperties(TFiler * /*Filer*/) {}
 
 namespace {
 
-bool IsValidIdent(const std::string &name) {
-    if (name.empty())
-        return false;
-    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!isAlpha(name[0]))
-        return false;
-    return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return isAlpha(c) || (c >= '0' && c <= '9'); });
-}
-
 void EraseItem(std::vector<TComponent *> &list, TComponent *item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }

@@ -125,6 +125,14 @@ bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
+bool IsValidIdent(std::string_view name) {
+    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (name.empty() || !isAlpha(name[0]))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return isAlpha(c) || (c >= '0' && c <= '9'); });
+}
+
 int Pos(std::string_view sub, std::string_view s) {
     if (sub.empty())
         return 0;

@@ -174,6 +174,8 @@ std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
+// An ASCII letter or underscore, then letters, digits and underscores (component names).
+bool IsValidIdent(std::string_view name);
 // 1-based position of sub in s, 0 when absent (as the framework's Pos).
 int Pos(std::string_view sub, std::string_view s);
 // Count bytes from 1-based index (as the framework's Copy), clipped to the string.

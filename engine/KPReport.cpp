@@ -1,0 +1,10 @@
+// The engine's one registration entry: each unit registers its own classes.
+#include "engine/KPReport.h"
+
+namespace kp {
+
+void RegisterKPReportClasses() {
+    RegisterKPControlClasses();
+}
+
+} // namespace kp
