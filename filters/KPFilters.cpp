@@ -12,6 +12,7 @@
 #include "foundation/KPPrinters.h"
 #include "foundation/KPUtils.h"
 #include "platform/Forms.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -75,6 +76,10 @@ bool IsAbort(const std::exception_ptr &Error) {
 struct TKPCustomFilter::TRunState {
     bool Background = false;
     std::thread::id Thread;
+    // The run's own reader of the store: the page it lends is freed by no one else, however the
+    // preview pages through the same store on the user-interface thread meanwhile. It ends with
+    // the pages drawn, before the run lets go of the store.
+    std::unique_ptr<TKPPageReader> Reader;
     bool DocBegun = false;
     bool DocEnded = false;
     bool Orphaned = false;
@@ -279,11 +284,12 @@ void TKPCustomFilter::DrawRange(TRunState &Run) {
         if (Run.Orphaned)
             throw EAbort("");
     };
+    const ScopeExit endReading([&Run] { Run.Reader.reset(); });
     bool started = false;
     for (int copy = 0; copy < Copies; ++copy) {
         for (int number = FirstPage; number <= LastPage; ++number) {
             // Fetched before the page break, so a page that cannot be read leaves no blank page.
-            TKPGraphicSurface *page = FetchPage(number);
+            TKPGraphicSurface *page = FetchPage(Run, number);
             if (started)
                 checked([this] { NewPage(); });
             started = true;
@@ -296,10 +302,12 @@ void TKPCustomFilter::DrawRange(TRunState &Run) {
     }
 }
 
-TKPGraphicSurface *TKPCustomFilter::FetchPage(int Number) {
+TKPGraphicSurface *TKPCustomFilter::FetchPage(TRunState &Run, int Number) {
     if (!Pages)
         throw Exception("The pages of the filter \"" + GetName() + "\" are gone");
-    TKPGraphicSurface *page = Pages->GetPages(Number - 1);
+    if (!Run.Reader || Run.Reader->Storage() != Pages)
+        Run.Reader = std::make_unique<TKPPageReader>(*Pages);
+    TKPGraphicSurface *page = Run.Reader->GetPages(Number - 1);
     if (!page)
         throw Exception("Page " + IntToStr(Number) + " of the filter \"" + GetName() + "\" cannot be read");
     return page;

@@ -118,7 +118,7 @@ private:
 
     void RunPages(TRunState &Run);
     void DrawRange(TRunState &Run);
-    TKPGraphicSurface *FetchPage(int Number);
+    TKPGraphicSurface *FetchPage(TRunState &Run, int Number);
     void EndFailedRun();
     void EndRunsBeforeDestruction();
     void EndInterruptedRun();

@@ -27,7 +27,16 @@ TKPGraphicStorage::~TKPGraphicStorage() {
     // The links hear of the store's end while it is whole; their Unlink calls do nothing then.
     BeforeDestruction();
     FLinks.clear();
+    // Readers left give no pages; every page goes, those on loan too.
+    for (TKPPageReader *reader : FReaders)
+        reader->FStorage = nullptr;
+    FReaders.clear();
+    FLoans.clear();
     FreeCache();
+    std::vector<TKPGraphicSurface *> orphans;
+    orphans.swap(FOrphans);
+    for (TKPGraphicSurface *page : orphans)
+        delete page;
     FRecords.clear();
     if (FTempStream) {
         FTempStream.reset();
@@ -40,6 +49,7 @@ TKPGraphicStorage::~TKPGraphicStorage() {
 // Links
 
 void TKPGraphicStorage::Link(TComponent *Component) {
+    const std::lock_guard guard(FLock);
     if (!Component || Component == Owner())
         return;
     if (std::find(FLinks.begin(), FLinks.end(), Component) != FLinks.end())
@@ -51,12 +61,22 @@ void TKPGraphicStorage::Link(TComponent *Component) {
 void TKPGraphicStorage::Unlink(TComponent *Component) {
     if (IsDestroying())
         return;
-    const auto it = std::find(FLinks.begin(), FLinks.end(), Component);
-    if (it == FLinks.end())
-        return;
-    FLinks.erase(it);
-    if (!Owner() && FLinks.empty())
-        delete this;
+    {
+        const std::lock_guard guard(FLock);
+        const auto it = std::find(FLinks.begin(), FLinks.end(), Component);
+        if (it == FLinks.end())
+            return;
+        FLinks.erase(it);
+        if (Owner() || !FLinks.empty())
+            return;
+    }
+    // Outside the lock, which goes with the store.
+    delete this;
+}
+
+int TKPGraphicStorage::GetLinkCount() const {
+    const std::lock_guard guard(FLock);
+    return static_cast<int>(FLinks.size());
 }
 
 void TKPGraphicStorage::Notification(TComponent *AComponent, TOperation Operation) {
@@ -83,20 +103,66 @@ void TKPGraphicStorage::CheckPagesUnlocked() const {
 // Pages
 
 void TKPGraphicStorage::Add(TKPGraphicSurface *Page) {
+    const std::lock_guard guard(FLock);
     CheckPagesUnlocked();
+    EndLoan(this);
     Page->SetStorage(this);
     Update(Page);
     AddToCache(Page);
 }
 
 TKPGraphicSurface *TKPGraphicStorage::GetPages(int Index) {
-    if (TKPGraphicSurface *cached = GetFromCache(Index))
-        return cached;
-    return LoadPageFromDisk(Index);
+    return LendPage(this, Index);
+}
+
+TKPGraphicSurface *TKPGraphicStorage::LendPage(const void *Lender, int Index) {
+    const std::lock_guard guard(FLock);
+    EndLoan(Lender);
+    TKPGraphicSurface *page = GetFromCache(Index);
+    if (!page)
+        page = LoadPageFromDisk(Index);
+    if (page)
+        FLoans.emplace_back(Lender, page);
+    return page;
+}
+
+void TKPGraphicStorage::EndLoan(const void *Lender) {
+    const std::lock_guard guard(FLock);
+    const auto loan =
+        std::find_if(FLoans.begin(), FLoans.end(), [&](const auto &l) { return l.first == Lender; });
+    if (loan == FLoans.end())
+        return;
+    TKPGraphicSurface *page = loan->second;
+    FLoans.erase(loan);
+    if (!IsLent(page) && std::find(FOrphans.begin(), FOrphans.end(), page) != FOrphans.end())
+        delete page; // leaves the orphans through RemoveFromCache
+}
+
+bool TKPGraphicStorage::IsLent(const TKPGraphicSurface *Page) const {
+    const std::lock_guard guard(FLock);
+    return std::any_of(FLoans.begin(), FLoans.end(), [&](const auto &l) { return l.second == Page; });
+}
+
+void TKPGraphicStorage::AddReader(TKPPageReader *Reader) {
+    const std::lock_guard guard(FLock);
+    FReaders.push_back(Reader);
+}
+
+void TKPGraphicStorage::RemoveReader(TKPPageReader *Reader) {
+    const std::lock_guard guard(FLock);
+    EndLoan(Reader);
+    std::erase(FReaders, Reader);
+}
+
+int TKPGraphicStorage::GetPageCount() const {
+    const std::lock_guard guard(FLock);
+    return static_cast<int>(FRecords.size());
 }
 
 TKPGraphicSurface *TKPGraphicStorage::New(int PaperWidth, int PaperHeight) {
+    const std::lock_guard guard(FLock);
     CheckPagesUnlocked();
+    EndLoan(this);
     auto page = std::make_unique<TKPGraphicSurface>();
     page->Width = PaperWidth < 0 ? -1 : MillimetresToPixels(PaperWidth);
     page->Height = PaperHeight < 0 ? -1 : MillimetresToPixels(PaperHeight);
@@ -110,7 +176,9 @@ TKPGraphicSurface *TKPGraphicStorage::New(int PaperWidth, int PaperHeight) {
 }
 
 void TKPGraphicStorage::Clear() {
+    const std::lock_guard guard(FLock);
     CheckPagesUnlocked();
+    EndLoan(this);
     FreeCache();
     FRecords.clear();
     Macros.Clear();
@@ -119,14 +187,22 @@ void TKPGraphicStorage::Clear() {
 }
 
 void TKPGraphicStorage::FreeCache() {
-    // A page's destructor takes itself out of the cache; the list is already empty then.
+    // A page's destructor takes itself out of the cache; the list is already empty then. A page
+    // on loan lives on, out of the store, until its loan ends.
     std::vector<TKPGraphicSurface *> pages;
     pages.swap(FCache);
-    for (TKPGraphicSurface *page : pages)
+    for (TKPGraphicSurface *page : pages) {
+        if (IsLent(page)) {
+            page->IndexInStorage = -1;
+            FOrphans.push_back(page);
+            continue;
+        }
         delete page;
+    }
 }
 
 void TKPGraphicStorage::TempStreamNeeded() {
+    const std::lock_guard guard(FLock);
     if (FTempStream)
         return;
     const std::string name = kp::GetTempFileName();
@@ -142,6 +218,7 @@ void TKPGraphicStorage::TempStreamNeeded() {
 }
 
 TKPGraphicStorage::TRecord TKPGraphicStorage::AppendRecord(const std::string &PageStream) {
+    const std::lock_guard guard(FLock);
     if (PageStream.size() > static_cast<size_t>(INT32_MAX))
         throw EWriteError("Stream write error");
     TempStreamNeeded();
@@ -158,6 +235,7 @@ TKPGraphicStorage::TRecord TKPGraphicStorage::AppendRecord(const std::string &Pa
 }
 
 std::string TKPGraphicStorage::ReadRecord(int Index) {
+    const std::lock_guard guard(FLock);
     const TRecord &record = FRecords.at(static_cast<size_t>(Index));
     if (!FTempStream || record.Length < 0 || record.Offset < 0 ||
         record.Offset + 4 + record.Length > FTempStream->GetSize())
@@ -176,6 +254,7 @@ std::string TKPGraphicStorage::ReadRecord(int Index) {
 }
 
 void TKPGraphicStorage::Update(TKPGraphicSurface *Page) {
+    const std::lock_guard guard(FLock);
     TStringStream stream;
     Page->SaveToStream(stream);
     const TRecord record = AppendRecord(stream.DataString());
@@ -189,6 +268,7 @@ void TKPGraphicStorage::Update(TKPGraphicSurface *Page) {
 }
 
 void TKPGraphicStorage::RetrievePage(TKPGraphicSurface *Page) {
+    const std::lock_guard guard(FLock);
     if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount())
         throw EListError("List index out of bounds (" + IntToStr(Page->IndexInStorage) + ")");
     TStringStream stream(ReadRecord(Page->IndexInStorage));
@@ -196,17 +276,24 @@ void TKPGraphicStorage::RetrievePage(TKPGraphicSurface *Page) {
 }
 
 void TKPGraphicStorage::AddToCache(TKPGraphicSurface *Page) {
+    const std::lock_guard guard(FLock);
     while (static_cast<int>(FCache.size()) >= CacheSize) {
-        TKPGraphicSurface *oldest = FCache.front();
-        if (oldest->Changed)
-            Update(oldest);
-        FCache.erase(FCache.begin());
-        delete oldest;
+        // The oldest page not on loan; with every page on loan the cache grows for a while.
+        const auto oldest = std::find_if(FCache.begin(), FCache.end(),
+                                         [&](const TKPGraphicSurface *p) { return !IsLent(p); });
+        if (oldest == FCache.end())
+            break;
+        TKPGraphicSurface *page = *oldest;
+        if (page->Changed)
+            Update(page);
+        FCache.erase(oldest);
+        delete page;
     }
     FCache.push_back(Page);
 }
 
 TKPGraphicSurface *TKPGraphicStorage::GetFromCache(int Index) const {
+    const std::lock_guard guard(FLock);
     if (Index < 0)
         return nullptr;
     for (TKPGraphicSurface *page : FCache)
@@ -216,18 +303,21 @@ TKPGraphicSurface *TKPGraphicStorage::GetFromCache(int Index) const {
 }
 
 void TKPGraphicStorage::RemoveFromCache(TKPGraphicSurface *Page) {
-    const auto it = std::find(FCache.begin(), FCache.end(), Page);
-    if (it != FCache.end())
-        FCache.erase(it);
+    const std::lock_guard guard(FLock);
+    std::erase(FCache, Page);
+    std::erase(FOrphans, Page);
+    std::erase_if(FLoans, [&](const auto &loan) { return loan.second == Page; });
 }
 
 void TKPGraphicStorage::FlushCache() {
+    const std::lock_guard guard(FLock);
     for (TKPGraphicSurface *page : FCache)
         if (page->Changed)
             Update(page);
 }
 
 TKPGraphicSurface *TKPGraphicStorage::LoadPageFromDisk(int Index) {
+    const std::lock_guard guard(FLock);
     if (Index < 0 || Index >= GetPageCount())
         return nullptr;
     auto page = std::make_unique<TKPGraphicSurface>();
@@ -236,6 +326,11 @@ TKPGraphicSurface *TKPGraphicStorage::LoadPageFromDisk(int Index) {
     RetrievePage(page.get());
     AddToCache(page.get());
     return page.release();
+}
+
+std::string TKPGraphicStorage::GetTempFileName() const {
+    const std::lock_guard guard(FLock);
+    return FTempFileName;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,10 +355,12 @@ void TKPGraphicStorage::LoadFromFile(const std::string &FileName) {
 }
 
 void TKPGraphicStorage::SaveToStream(TStream &Stream) {
+    const std::lock_guard guard(FLock);
     TKPPageFile::Save(*this, Stream);
 }
 
 void TKPGraphicStorage::LoadFromStream(TStream &Stream) {
+    const std::lock_guard guard(FLock);
     CheckPagesUnlocked();
     const int previousVersion = FFileVersion;
     Clear();
@@ -277,6 +374,7 @@ void TKPGraphicStorage::LoadFromStream(TStream &Stream) {
 }
 
 void TKPGraphicStorage::SetFileVersion(int Value) {
+    const std::lock_guard guard(FLock);
     if (Value < 1 || Value > 3)
         throw Exception("Invalid file version!");
     FFileVersion = Value;
@@ -322,6 +420,7 @@ void TKPGraphicStorage::SetHeight(int Value) {
 }
 
 int TKPGraphicStorage::OrientedPageSize(bool Horizontal) {
+    const std::lock_guard guard(FLock);
     const double paper = Horizontal ? GetOrientedPaperWidth() : GetOrientedPaperHeight();
     if (paper > 0)
         return MillimetresToPixels(paper);
@@ -349,6 +448,26 @@ int TKPGraphicStorage::GetOrientedWidth() {
 }
 int TKPGraphicStorage::GetOrientedHeight() {
     return OrientedPageSize(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers
+
+TKPPageReader::TKPPageReader(TKPGraphicStorage &Storage) : FStorage(&Storage) {
+    Storage.AddReader(this);
+}
+
+TKPPageReader::~TKPPageReader() {
+    if (FStorage)
+        FStorage->RemoveReader(this);
+}
+
+int TKPPageReader::GetPageCount() const {
+    return FStorage ? FStorage->GetPageCount() : 0;
+}
+
+TKPGraphicSurface *TKPPageReader::GetPages(int Index) {
+    return FStorage ? FStorage->LendPage(this, Index) : nullptr;
 }
 
 } // namespace kp

@@ -5,6 +5,12 @@
 // report, the viewers and the running filters link themselves to it, and a store without an owner
 // frees itself when the last of them lets go. Saving and loading the whole run as a page file is
 // KPPageFile's work.
+//
+// Threads: one lock guards the records, the temporary file, the cache and the links, so every
+// call is safe from any thread. A lent page is on loan to whoever asked for it: the store's own
+// GetPages lends to the store's user (the user-interface thread, as a rule), and a TKPPageReader
+// lends to its thread (a background print or save run). A page on loan is never freed by another
+// lender's call: the cache grows past its size for a while instead.
 #pragma once
 
 #include "foundation/KPGraphicSurface.h"
@@ -13,12 +19,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace kp {
 
 struct TKPPageFile;
+
+class TKPPageReader;
 
 class TKPGraphicStorage : public TComponent, public TKPPaperMacros {
 public:
@@ -31,7 +40,7 @@ public:
     // Components that use the store; an ownerless store frees itself when the last one unlinks.
     void Link(TComponent *Component);
     void Unlink(TComponent *Component);
-    int GetLinkCount() const { return static_cast<int>(FLinks.size()); }
+    int GetLinkCount() const;
 
     // A print or save run holds the pages for its length (runs may overlap): while one does, the
     // operations that change which pages the store holds (Add, New, Clear, loading) raise, so
@@ -45,7 +54,7 @@ public:
     // The page at Index, lent: the store may free it during any later GetPages, Add, New or Clear.
     // Null for an index out of range; a page that cannot be read back raises.
     TKPGraphicSurface *GetPages(int Index);
-    int GetPageCount() const { return static_cast<int>(FRecords.size()); }
+    int GetPageCount() const;
     // A new open page in the cache; it is written (and counted) only once something is drawn on it.
     TKPGraphicSurface *New(int PaperWidth, int PaperHeight);
     // Empties the temporary file, the pages and the report macros; FileVersion and links stay.
@@ -88,13 +97,14 @@ public:
     int GetOrientedHeight();
 
     // The temporary file (empty until the first page is written).
-    const std::string &GetTempFileName() const { return FTempFileName; }
+    std::string GetTempFileName() const;
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
     friend struct TKPPageFile;
+    friend class TKPPageReader;
 
     // One page's record in the temporary file: where its length field is and the page stream's size.
     struct TRecord {
@@ -106,6 +116,13 @@ private:
     TRecord AppendRecord(const std::string &PageStream);
     // The page stream of record Index; raises when the temporary file does not hold it.
     std::string ReadRecord(int Index);
+    // Loans: Lender is a reader or the store itself (its own GetPages). Lending ends the lender's
+    // previous loan.
+    TKPGraphicSurface *LendPage(const void *Lender, int Index);
+    void EndLoan(const void *Lender);
+    bool IsLent(const TKPGraphicSurface *Page) const;
+    void AddReader(TKPPageReader *Reader);
+    void RemoveReader(TKPPageReader *Reader);
     int OrientedPageSize(bool Horizontal);
     void FreeCache();
     void CheckPagesUnlocked() const;
@@ -117,6 +134,33 @@ private:
     int FFileVersion = 3;
     std::vector<TComponent *> FLinks;
     std::atomic<int> FPageLocks{0};
+    std::vector<std::pair<const void *, TKPGraphicSurface *>> FLoans;
+    // Pages on loan that the store let go of (Clear): freed when their loan ends.
+    std::vector<TKPGraphicSurface *> FOrphans;
+    std::vector<TKPPageReader *> FReaders;
+    // Recursive: public steps call each other, and a page leaving the cache calls back.
+    mutable std::recursive_mutex FLock;
+};
+
+// Reads a store's pages for one thread: the page it lends stays on loan to it until its next
+// GetPages or its end, whatever other threads ask of the store meanwhile (Clear included: the page
+// then lives on outside the store). The pages are the store's own, so while one thread reads a
+// page no other may change it. A reader whose store is gone gives no pages.
+class TKPPageReader {
+public:
+    explicit TKPPageReader(TKPGraphicStorage &Storage);
+    TKPPageReader(const TKPPageReader &) = delete;
+    TKPPageReader &operator=(const TKPPageReader &) = delete;
+    ~TKPPageReader();
+
+    TKPGraphicStorage *Storage() const { return FStorage; }
+    int GetPageCount() const;
+    // Null for an index out of range; a page that cannot be read back raises.
+    TKPGraphicSurface *GetPages(int Index);
+
+private:
+    friend class TKPGraphicStorage;
+    TKPGraphicStorage *FStorage;
 };
 
 } // namespace kp

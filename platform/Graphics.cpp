@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace kp {
 
@@ -306,6 +307,7 @@ void TBrush::SetStyle(TBrushStyle value) {
 }
 
 struct TFont::Impl {
+    std::mutex Lock;
     QFont Font;
     bool Valid = false;
 };
@@ -314,7 +316,10 @@ TFont::TFont() : FImpl(std::make_unique<Impl>()) {}
 TFont::~TFont() = default;
 
 void TFont::FontChanged() {
-    FImpl->Valid = false;
+    {
+        const std::lock_guard guard(FImpl->Lock);
+        FImpl->Valid = false;
+    }
     Changed();
 }
 
@@ -425,8 +430,9 @@ int EmPixels(const QFont &base, int height) {
 
 } // namespace
 
-const QFont &ToQFont(const TFont &font) {
-    TFont::Impl &impl = font.GetImpl();
+QFont ToQFont(const TFont &font) {
+    TFont::Impl &impl = *font.FImpl;
+    const std::lock_guard guard(impl.Lock);
     if (impl.Valid)
         return impl.Font;
     EnsureGuiApplication();

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+class QFont;
 class QImage;
 class QPainter;
 
@@ -282,11 +283,11 @@ public:
     // True when every value (name without regard to case) equals other's.
     bool Equals(const TFont &other) const;
 
-    // For the platform layer: the resolved Qt font, built once per change.
-    struct Impl;
-    Impl &GetImpl() const { return *FImpl; }
-
 private:
+    // The resolved Qt font is built once per change, also from const calls on several threads:
+    // only ToQFont (the platform layer's) reaches it, under the font's lock, and hands out a copy.
+    struct Impl;
+    friend QFont ToQFont(const TFont &font);
     void FontChanged();
     std::string FName = "Arial";
     int FHeight = -11;

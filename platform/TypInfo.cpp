@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace kp {
@@ -18,7 +22,11 @@ namespace {
 
 struct Registry {
     std::mutex Lock;
+    std::condition_variable Published;
     std::vector<std::unique_ptr<TClassInfo>> Classes;
+    // Classes being registered, with the thread registering each, and their upper-cased names.
+    std::unordered_map<std::type_index, std::thread::id> Pending;
+    std::set<std::string> PendingNames;
     std::unordered_map<std::type_index, TClassInfo *> ByType;
     std::map<std::string, TClassInfo *> ByName; // upper-cased
     std::unordered_map<std::type_index, const TClassInfo *> Nearest;
@@ -26,32 +34,52 @@ struct Registry {
     std::map<std::string, std::vector<std::pair<std::string, int64_t>>> Idents; // by upper-cased type name
 
     Registry() {
-        TClassInfo *object = Add("TObject", typeid(TObject), nullptr, [](const TObject *) { return true; });
-        TClassInfo *persistent = Add("TPersistent", typeid(TPersistent), object, [](const TObject *o) {
-            return dynamic_cast<const TPersistent *>(o) != nullptr;
-        });
-        TClassInfo *component = Add("TComponent", typeid(TComponent), persistent, [](const TObject *o) {
+        const TClassInfo *object =
+            Add(NewInfo("TObject", typeid(TObject), nullptr, [](const TObject *) { return true; }));
+        const TClassInfo *persistent =
+            Add(NewInfo("TPersistent", typeid(TPersistent), object,
+                        [](const TObject *o) { return dynamic_cast<const TPersistent *>(o) != nullptr; }));
+        auto component = NewInfo("TComponent", typeid(TComponent), persistent, [](const TObject *o) {
             return dynamic_cast<const TComponent *>(o) != nullptr;
         });
-        TClassBuilder<TComponent>(component)
+        TClassBuilder<TComponent>(component.get())
             .String("Name", &TComponent::GetName, &TComponent::SetName)
             .Int("Tag", &TComponent::GetTag, &TComponent::SetTag, 0);
+        Add(std::move(component));
     }
 
-    TClassInfo *Add(std::string_view name, std::type_index type, const TClassInfo *parent,
-                    std::function<bool(const TObject *)> isInstance) {
+    static std::unique_ptr<TClassInfo> NewInfo(std::string_view name, std::type_index type,
+                                               const TClassInfo *parent,
+                                               std::function<bool(const TObject *)> isInstance) {
         auto info = std::make_unique<TClassInfo>();
         info->Name = std::string(name);
         info->Type = type;
         info->Parent = parent;
         info->Depth = parent ? parent->Depth + 1 : 0;
         info->IsInstance = std::move(isInstance);
+        return info;
+    }
+
+    // Makes a complete class visible; the lock is held.
+    const TClassInfo *Add(std::unique_ptr<TClassInfo> info) {
         TClassInfo *raw = info.get();
         Classes.push_back(std::move(info));
-        ByType[type] = raw;
-        ByName[UpperCase(name)] = raw;
+        ByType[raw->Type] = raw;
+        ByName[UpperCase(raw->Name)] = raw;
         Nearest.clear(); // a new class may be nearer for types already looked up
         return raw;
+    }
+
+    // Ends a registration, publishing the class or dropping it; the lock is not held.
+    void Finish(std::unique_ptr<TClassInfo> info, bool publish) {
+        {
+            std::lock_guard guard(Lock);
+            Pending.erase(info->Type);
+            PendingNames.erase(UpperCase(info->Name));
+            if (publish)
+                Add(std::move(info));
+        }
+        Published.notify_all();
     }
 };
 
@@ -97,21 +125,39 @@ const TPropInfo &RequireProp(TObject *obj, std::string_view name) {
 
 namespace typinfo_detail {
 
-TClassInfo *RegisterClassInfo(std::string_view name, std::type_index type, std::type_index parent,
-                              std::function<bool(const TObject *)> isInstance, bool &isNew) {
+TPendingClass::TPendingClass(std::unique_ptr<TClassInfo> info)
+    : FInfo(std::move(info)), FExceptions(std::uncaught_exceptions()) {}
+
+TPendingClass::~TPendingClass() {
+    TheRegistry().Finish(std::move(FInfo), std::uncaught_exceptions() <= FExceptions);
+}
+
+std::shared_ptr<TPendingClass> BeginClass(std::string_view name, std::type_index type, std::type_index parent,
+                                          std::function<bool(const TObject *)> isInstance) {
     Registry &r = TheRegistry();
-    std::lock_guard guard(r.Lock);
-    isNew = false;
-    if (auto it = r.ByType.find(type); it != r.ByType.end())
-        return it->second;
-    const auto named = r.ByName.find(UpperCase(name));
-    if (named != r.ByName.end())
+    std::unique_lock lock(r.Lock);
+    // Another thread registering the same class is waited for, so this call returns with the class
+    // complete; the same thread registering it again from inside its registration is ignored.
+    while (true) {
+        if (r.ByType.count(type))
+            return nullptr;
+        const auto pending = r.Pending.find(type);
+        if (pending == r.Pending.end())
+            break;
+        if (pending->second == std::this_thread::get_id())
+            return nullptr;
+        r.Published.wait(lock);
+    }
+    const std::string key = UpperCase(name);
+    if (r.ByName.count(key) || r.PendingNames.count(key))
         throw EFilerError("A class named " + std::string(name) + " already exists");
     const auto ancestor = r.ByType.find(parent);
     if (ancestor == r.ByType.end())
         throw EFilerError("Cannot register " + std::string(name) + ": its ancestor class is not registered");
-    isNew = true;
-    return r.Add(name, type, ancestor->second, std::move(isInstance));
+    r.Pending[type] = std::this_thread::get_id();
+    r.PendingNames.insert(key);
+    return std::make_shared<TPendingClass>(
+        Registry::NewInfo(name, type, ancestor->second, std::move(isInstance)));
 }
 
 const TEnumInfo &RegisterEnumInfo(std::type_index type, std::string_view name,

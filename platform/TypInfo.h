@@ -35,7 +35,11 @@
 // written to form files; Float, Int64 and String default to 0 and "" unless given, and NoDefault()
 // makes any property always written. Modifiers (Stored, TypeName, NoDefault) apply to the property
 // added last. Calling RegisterClass again for a registered class gives a builder that ignores its
-// calls, so registration may safely run more than once. An object property whose class derives
+// calls, so registration may safely run more than once. A class becomes visible to lookups (by
+// name, by type, through objects, in RegisteredClasses) only when the last copy of its builder is
+// gone, complete with its properties; another thread registering it meanwhile waits for that, and
+// a registration that raises leaves no class behind. Published classes never change, so reading
+// their properties needs no lock. An object property whose class derives
 // from TComponent is a reference (saved as the component's name); other object properties are
 // persistent sub-objects (saved as dotted names, TStrings as a list of strings).
 #pragma once
@@ -47,6 +51,7 @@
 #include <concepts>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -174,8 +179,23 @@ bool IdentToInteger(std::string_view typeName, std::string_view ident, int64_t &
 
 // Registration (see the example at the top).
 namespace typinfo_detail {
-TClassInfo *RegisterClassInfo(std::string_view name, std::type_index type, std::type_index parent,
-                              std::function<bool(const TObject *)> isInstance, bool &isNew);
+// A class being registered: it is published when the last builder holding it goes, or dropped
+// when that happens because of an exception.
+class TPendingClass {
+public:
+    explicit TPendingClass(std::unique_ptr<TClassInfo> info);
+    TPendingClass(const TPendingClass &) = delete;
+    TPendingClass &operator=(const TPendingClass &) = delete;
+    ~TPendingClass();
+    TClassInfo *Info() const { return FInfo.get(); }
+
+private:
+    std::unique_ptr<TClassInfo> FInfo;
+    int FExceptions; // in flight when registration began
+};
+// Null when the class is registered already (or is being registered by this very thread).
+std::shared_ptr<TPendingClass> BeginClass(std::string_view name, std::type_index type, std::type_index parent,
+                                          std::function<bool(const TObject *)> isInstance);
 const TEnumInfo &RegisterEnumInfo(std::type_index type, std::string_view name,
                                   std::vector<std::string> names);
 const TEnumInfo *FindEnumInfo(std::type_index type);
@@ -202,7 +222,10 @@ template <typename E> const TEnumInfo *FindEnumInfo() {
 
 template <typename T> class TClassBuilder {
 public:
-    // info nullptr: the class was registered before, every call is ignored.
+    // pending nullptr: the class was registered before, every call is ignored.
+    explicit TClassBuilder(std::shared_ptr<typinfo_detail::TPendingClass> pending)
+        : FPending(std::move(pending)), FInfo(FPending ? FPending->Info() : nullptr) {}
+    // Fills a class the registry publishes itself (its own root classes).
     explicit TClassBuilder(TClassInfo *info) : FInfo(info) {}
 
     TClassBuilder &
@@ -489,6 +512,7 @@ private:
     }
     TPropInfo *Last() { return FInfo && !FInfo->Properties.empty() ? &FInfo->Properties.back() : nullptr; }
 
+    std::shared_ptr<typinfo_detail::TPendingClass> FPending;
     TClassInfo *FInfo;
 };
 
@@ -496,11 +520,9 @@ private:
 // Parent is not registered or another class already has the name.
 template <typename T, typename Parent> TClassBuilder<T> RegisterClass(std::string_view name) {
     static_assert(std::derived_from<T, Parent> && std::derived_from<Parent, TObject>);
-    bool isNew = false;
-    TClassInfo *info = typinfo_detail::RegisterClassInfo(
-        name, typeid(T), typeid(Parent),
-        [](const TObject *o) { return dynamic_cast<const T *>(o) != nullptr; }, isNew);
-    return TClassBuilder<T>(isNew ? info : nullptr);
+    return TClassBuilder<T>(typinfo_detail::BeginClass(name, typeid(T), typeid(Parent), [](const TObject *o) {
+        return dynamic_cast<const T *>(o) != nullptr;
+    }));
 }
 
 } // namespace kp

@@ -18,8 +18,9 @@ namespace kp {
 QColor ToQColor(TColor color);
 TColor FromQRgb(QRgb rgb);
 
-// The Qt font for a framework font, built once per change of the font. Height in device pixels.
-const QFont &ToQFont(const TFont &font);
+// The Qt font for a framework font, built once per change of the font (safe from several threads
+// on one font). Height in device pixels.
+QFont ToQFont(const TFont &font);
 
 // Qt keeps a rectangle's width in an int and its raster engine wants far smaller coordinates, so
 // edges are held within this bound: every width fits, and no device comes near it.

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <random>
+#include <thread>
 
 namespace kp {
 namespace {
@@ -275,6 +277,73 @@ TEST(KPGraphicStorageTest, FreeingAnOwnedStoreTellsItsLinksWhileWhole) {
     delete owner;
     EXPECT_EQ(viewer.Store, nullptr);
     EXPECT_EQ(viewer.PagesSeenAtTheEnd, 2);
+}
+
+// A worker reads the whole store through a reader of its own while the main thread pages through
+// the same store back and forth: every page each of them gets is the right one, and a page lent to
+// the worker stays whole however the main thread's cache turns over.
+TEST(KPGraphicStorageTest, TwoThreadsReadOneStore) {
+    constexpr int Pages = 40;
+    TKPGraphicStorage store;
+    Fill(store, Pages);
+    std::atomic<bool> workerDone{false};
+    int workerMismatches = 0;
+    std::thread worker([&] {
+        TKPPageReader reader(store);
+        for (int pass = 0; pass < 3; ++pass)
+            for (int i = 0; i < reader.GetPageCount(); ++i) {
+                TKPGraphicSurface *page = reader.GetPages(i);
+                std::this_thread::yield(); // let the main thread turn its cache over meanwhile
+                if (!page || TextOf(page) != "Page " + IntToStr(i) || page->Width != 1000 + i)
+                    ++workerMismatches;
+            }
+        workerDone = true;
+    });
+    int mainMismatches = 0;
+    std::mt19937 random(7);
+    do {
+        for (int n = 0; n < Pages; ++n) {
+            const int i = static_cast<int>(random() % Pages);
+            TKPGraphicSurface *page = store.GetPages(i);
+            if (!page || TextOf(page) != "Page " + IntToStr(i))
+                ++mainMismatches;
+        }
+    } while (!workerDone);
+    worker.join();
+    EXPECT_EQ(workerMismatches, 0);
+    EXPECT_EQ(mainMismatches, 0);
+}
+
+// Loans: neither the store's own paging nor a reader's frees a page on loan to the other; a page
+// on loan outlives a Clear until its loan ends; a reader of a freed store gives nothing.
+TEST(KPGraphicStorageTest, APageOnLoanIsFreedByNoOtherLender) {
+    auto store = std::make_unique<TKPGraphicStorage>();
+    Fill(*store, 8);
+    TKPPageReader reader(*store);
+    TKPGraphicSurface *read = reader.GetPages(0);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(reader.GetPages(0), read);
+    TKPGraphicSurface *shown = store->GetPages(1);
+    for (int i = 2; i < 8; ++i)
+        reader.GetPages(i); // the reader's paging keeps the page the store lent
+    EXPECT_EQ(TextOf(shown), "Page 1");
+    read = reader.GetPages(0);
+    for (int i = 7; i >= 2; --i)
+        store->GetPages(i); // and the store's paging keeps the reader's page
+    EXPECT_EQ(TextOf(read), "Page 0");
+    EXPECT_EQ(reader.GetPages(-1), nullptr);
+    EXPECT_EQ(reader.GetPages(8), nullptr);
+
+    read = reader.GetPages(3);
+    store->Clear();
+    EXPECT_EQ(TextOf(read), "Page 3"); // out of the store, until the reader moves on
+    EXPECT_EQ(reader.GetPages(3), nullptr);
+    Fill(*store, 1);
+    read = reader.GetPages(0);
+    ASSERT_NE(read, nullptr);
+    store.reset();
+    EXPECT_EQ(reader.GetPageCount(), 0);
+    EXPECT_EQ(reader.GetPages(0), nullptr);
 }
 
 TEST(KPGraphicStorageTest, MacroDefaultsWithoutAnyMacro) {

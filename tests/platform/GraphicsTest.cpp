@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace kp {
 
@@ -201,6 +203,36 @@ TEST(GraphicsFont, ExtremeHeightsGiveABoundedPixelSize) {
         const int pixels = ToQFont(f).pixelSize();
         EXPECT_GE(pixels, 1) << height;
         EXPECT_LE(pixels, 32000) << height;
+    }
+}
+
+// Several threads asking one const font at once build its Qt font once and agree on it.
+TEST(GraphicsFont, ConstCallsFromSeveralThreadsShareOneFont) {
+    constexpr int Threads = 4;
+    EnsureGuiApplication(); // fonts need the application, which only the main thread may create
+    for (int round = 0; round < 20; ++round) {
+        TFont font;
+        font.SetName(round % 2 ? "Courier New" : "Arial");
+        font.SetHeight(-10 - round);
+        const TFont &shared = font;
+        std::atomic<int> ready{0};
+        std::array<int, Threads> pixels{};
+        std::array<uint8_t, Threads> families{};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Threads; ++t)
+            workers.emplace_back([&, t] {
+                ++ready;
+                while (ready < Threads)
+                    std::this_thread::yield();
+                families[t] = shared.GetPitchAndFamily();
+                pixels[t] = ToQFont(shared).pixelSize();
+            });
+        for (std::thread &w : workers)
+            w.join();
+        for (int t = 1; t < Threads; ++t) {
+            EXPECT_EQ(pixels[t], pixels[0]);
+            EXPECT_EQ(families[t], families[0]);
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kp;
 
 namespace {
@@ -161,6 +164,73 @@ TEST_F(TypInfoTest, RegistrationRunsOnceAndRefusesClashes) {
     struct TOrphan : TOrphanBase {};
     EXPECT_THROW((RegisterClass<TOrphan, TOrphanBase>("TOrphan")), EFilerError);
     EXPECT_EQ(FindClassInfo("TOrphan"), nullptr);
+}
+
+// Classes registered by the visibility tests below, each once per program.
+struct TLateShape : TPersistent {
+    int GetA() const { return 1; }
+};
+struct TRacedShape : TPersistent {
+    int Get() const { return 0; }
+};
+enum class TUnnamedKind { ukOne };
+struct TUnnamedHolder : TPersistent {
+    TUnnamedKind GetKind() const { return TUnnamedKind::ukOne; }
+};
+
+TEST(ClassRegistryTest, AClassIsVisibleOnlyOnceItsPropertiesAreRegistered) {
+    {
+        auto builder = RegisterClass<TLateShape, TPersistent>("TLateShape");
+        builder.Int("A", &TLateShape::GetA);
+        EXPECT_EQ(FindClassInfo("TLateShape"), nullptr);
+        EXPECT_EQ(FindClassInfo(typeid(TLateShape)), nullptr);
+        // Registering it again from the registering thread itself is ignored, not waited for.
+        RegisterClass<TLateShape, TPersistent>("TLateShape").Int("B", &TLateShape::GetA);
+        TLateShape shape;
+        EXPECT_EQ(GetClassInfo(&shape)->Name, "TPersistent");
+    }
+    const TClassInfo *info = FindClassInfo("TLateShape");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->Properties.size(), 1u);
+    TLateShape shape;
+    EXPECT_EQ(GetClassInfo(&shape), info);
+}
+
+// A worker looks the class up while the main thread registers it: what it finds is complete.
+TEST(ClassRegistryTest, AnotherThreadNeverSeesAHalfRegisteredClass) {
+    constexpr size_t PropertyCount = 200;
+    std::atomic<bool> go{false};
+    size_t seen = 0;
+    std::thread reader([&] {
+        while (!go)
+            std::this_thread::yield();
+        const TClassInfo *info = nullptr;
+        while (!(info = FindClassInfo("TRacedShape")))
+            std::this_thread::yield();
+        seen = GetPropList(info).size();
+    });
+    {
+        auto builder = RegisterClass<TRacedShape, TPersistent>("TRacedShape");
+        go = true;
+        for (size_t i = 0; i < PropertyCount; ++i) {
+            builder.Int("P" + IntToStr(static_cast<int64_t>(i)), &TRacedShape::Get);
+            std::this_thread::yield();
+        }
+    }
+    reader.join();
+    EXPECT_EQ(seen, PropertyCount);
+}
+
+TEST(ClassRegistryTest, ARegistrationThatRaisesLeavesNoClass) {
+    const auto registerHolder = [] {
+        RegisterClass<TUnnamedHolder, TPersistent>("TUnnamedHolder").Enum("Kind", &TUnnamedHolder::GetKind);
+    };
+    EXPECT_THROW(registerHolder(), EPropertyError); // its enumeration has no names yet
+    EXPECT_EQ(FindClassInfo("TUnnamedHolder"), nullptr);
+    RegisterEnum<TUnnamedKind>("TUnnamedKind", {"ukOne"});
+    registerHolder();
+    ASSERT_NE(FindClassInfo("TUnnamedHolder"), nullptr);
+    EXPECT_EQ(FindClassInfo("TUnnamedHolder")->Properties.size(), 1u);
 }
 
 TEST_F(TypInfoTest, FactoryCreatesOwnedComponent) {
