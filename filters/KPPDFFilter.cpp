@@ -261,10 +261,11 @@ void TKPPDFFilter::FixupPageSetup() {
 // ---------------------------------------------------------------------------------------------
 // Number and text formats
 
-void AppendPdfNumber(std::string &Out, double X) {
-    // Page coordinates are ints: the clamp only keeps a damaged value's text short.
-    X = std::isfinite(X) ? std::clamp(X, -1e15, 1e15) : 0.0;
-    char buffer[32];
+namespace {
+
+// The exact decimal rounding of X to four places, trailing zeros dropped.
+void AppendFixedFour(std::string &Out, double X) {
+    char buffer[40];
     char *end = std::to_chars(buffer, buffer + sizeof buffer, X, std::chars_format::fixed, 4).ptr;
     while (end[-1] == '0')
         --end;
@@ -272,6 +273,39 @@ void AppendPdfNumber(std::string &Out, double X) {
         --end;
     const std::string_view text(buffer, end - buffer);
     Out.append(text == "-0" ? std::string_view("0") : text);
+}
+
+} // namespace
+
+void AppendPdfNumber(std::string &Out, double X) {
+    // Page coordinates are ints: the clamp only keeps a damaged value's text short.
+    X = std::isfinite(X) ? std::clamp(X, -1e14, 1e14) : 0.0;
+    // Ten thousandths as a whole number print faster than the double, and every page has many
+    // numbers. The product rounds to the same side of a half as X itself, so only a product that
+    // is a half exactly needs the exact decimal rounding.
+    const double scaled = X * 10000;
+    const double rounded = std::nearbyint(scaled);
+    if (std::abs(scaled - rounded) == 0.5) {
+        AppendFixedFour(Out, X);
+        return;
+    }
+    auto units = static_cast<int64_t>(rounded);
+    char buffer[32];
+    char *end = buffer;
+    if (units < 0) {
+        *end++ = '-';
+        units = -units;
+    }
+    end = std::to_chars(end, buffer + sizeof buffer, units / 10000).ptr;
+    if (int fraction = static_cast<int>(units % 10000); fraction != 0) {
+        *end = '.';
+        for (int i = 4; i > 0; --i, fraction /= 10)
+            end[i] = static_cast<char>('0' + fraction % 10);
+        end += 5;
+        while (end[-1] == '0')
+            --end;
+    }
+    Out.append(buffer, end);
 }
 
 void AppendPdfString(std::string &Out, std::string_view Text) {
@@ -304,10 +338,6 @@ void AppendPdfName(std::string &Out, std::string_view Name) {
         Out += hex[byte >> 4];
         Out += hex[byte & 15];
     }
-}
-
-double TKPPDFFilter::PDF_PixelsToPoints(double X) {
-    return X / 96 * 72;
 }
 
 std::string TKPPDFFilter::PDF_Zeros(int64_t Value, int Width) {
@@ -505,6 +535,7 @@ void TKPPDFFilter::WriteBeginDoc() {
     FPageObjects.clear();
     FFonts.clear();
     FFontMetrics.clear();
+    FLastFontId = 0;
     FImageObjects.clear();
     FPageTreeNumber = 0;
     FOutlinesNumber = 0;

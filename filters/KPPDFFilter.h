@@ -218,7 +218,7 @@ public:
     void FixupPageSetup();
 
     // Number and text formats.
-    static double PDF_PixelsToPoints(double X);
+    static double PDF_PixelsToPoints(double X) { return X / 96 * 72; }
     static std::string PDF_Zeros(int64_t Value, int Width);
     // Four decimals at most, a point, no trailing zeros: 12, 0.5, 0.3333, -0.25.
     static std::string PDF_FloatToStr(double X);
@@ -286,7 +286,8 @@ private:
     void AppendFillColor(const TKPMetaColor &Color);
     void AppendLine(std::string_view Text);
     void AppendPath(const TKPMetaPointArray &Points, double Offset);
-    int GetTextWidth(const std::string &Text, const TKPMetaFont &Font);
+    // The width in pixels of Text (UTF-8; Bytes is it in cp1252) in Font, number FontId.
+    int GetTextWidth(const std::string &Text, const std::string &Bytes, const TKPMetaFont &Font, int FontId);
     void FontSizeBitmapNeeded();
     // Points of a page position (y turned upwards) and of a rectangle as the "re" operator takes
     // it: lower left corner, width, height.
@@ -334,6 +335,7 @@ private:
     int FObjectCount = 0;
     std::vector<TKPPDFFilterFont> FFonts;
     std::vector<TFontMetricsCache> FFontMetrics;
+    int FLastFontId = 0;
     std::vector<int> FImageObjects;
     std::vector<int> FPageObjects;
     int FOutlineCount = 0;
@@ -352,6 +354,8 @@ private:
     bool FRunFailed = false;
     std::vector<std::unique_ptr<TKPImageFile>> FImageFiles;
     std::string FContent;
+    TKPMetaColor FFillColor;
+    std::string FFillLine;
     std::unique_ptr<TBitmap> FFontSizeBitmap;
 };
 

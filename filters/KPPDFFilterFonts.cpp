@@ -64,12 +64,19 @@ constexpr std::string_view FallbackFontName = "Helvetica";
 } // namespace
 
 int TKPPDFFilter::GetFontId(const std::string &Name, TKPMetaFontStyles Style) {
-    for (size_t i = 0; i < FFonts.size(); ++i)
-        if (FFonts[i].Style == Style && SameText(FFonts[i].Name, Name))
-            return static_cast<int>(i) + 1;
+    // Texts in a row mostly share their font: the last one found is tried first.
+    const auto matches = [&](int Id) {
+        const TKPPDFFilterFont &font = FFonts[Id - 1];
+        return font.Style == Style && (font.Name == Name || SameText(font.Name, Name));
+    };
+    if (FLastFontId > 0 && matches(FLastFontId))
+        return FLastFontId;
+    for (int id = 1; id <= static_cast<int>(FFonts.size()); ++id)
+        if (matches(id))
+            return FLastFontId = id;
     FFonts.push_back({Name, Style, AddObj()});
     FFontMetrics.emplace_back();
-    return static_cast<int>(FFonts.size());
+    return FLastFontId = static_cast<int>(FFonts.size());
 }
 
 const TKPPDFFilter::TFontMetricsCache &TKPPDFFilter::FontMetrics(int FontId) {
@@ -99,12 +106,14 @@ void TKPPDFFilter::WriteFonts() {
 
 void TKPPDFFilter::WriteFont(int FontId) {
     const TKPPDFFilterFont &font = FFonts[FontId - 1];
+    // A font whose name a damaged page lost is written as the fallback, for a name is required.
     const std::string fontName = PdfFontName(font.Name);
-    const bool standard = StandardFontIndex(fontName) >= 0;
+    const bool standard = fontName.empty() || StandardFontIndex(fontName) >= 0;
     const TFontMetricsCache *metrics = standard ? nullptr : &FontMetrics(FontId);
     const bool trueType = metrics != nullptr && metrics->Valid;
-    const std::string baseName =
-        trueType ? StyledBaseName(fontName, font.Style) : std::string(standard ? fontName : FallbackFontName);
+    const std::string baseName = trueType                        ? StyledBaseName(fontName, font.Style)
+                                 : standard && !fontName.empty() ? fontName
+                                                                 : std::string(FallbackFontName);
 
     BeginObj(font.ObjectNumber);
     std::string line = "/Type/Font/Subtype";

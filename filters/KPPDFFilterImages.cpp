@@ -15,8 +15,10 @@ namespace kp {
 void TKPPDFFilter::WritePageImages(const TKPGraphicSurface &Page) {
     for (int i = 0; i < Page.GetObjectCount(); ++i) {
         TKPGraphicObject *object = Page.GetObjects(i);
-        if (auto *image = dynamic_cast<TKPImageObject *>(object))
+        if (object->GetKind() == TKPGraphicKind::gkImage) {
+            auto *image = static_cast<TKPImageObject *>(object);
             image->Tag = ImageNumberOf(image->Data);
+        }
     }
 }
 

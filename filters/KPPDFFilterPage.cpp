@@ -9,6 +9,7 @@
 #include "foundation/KPMetaVCL.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -129,8 +130,14 @@ void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen) {
 }
 
 void TKPPDFFilter::AppendFillColor(const TKPMetaColor &Color) {
-    AppendRGB(FContent, Color);
-    FContent += " rg\r\n";
+    // Most objects of a page share a few colours; the last one's line is kept.
+    if (FFillLine.empty() || Color != FFillColor) {
+        FFillColor = Color;
+        FFillLine.clear();
+        AppendRGB(FFillLine, Color);
+        FFillLine += " rg\r\n";
+    }
+    FContent += FFillLine;
 }
 
 void TKPPDFFilter::AppendLine(std::string_view Text) {
@@ -299,17 +306,18 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
         WriteRectanglePath(r, 0);
         AppendLine("W n");
     }
-    double x = Text.Origin.X;
-    if (Text.Alignment == 2 || Text.Alignment == 3) {
-        const int width = GetTextWidth(display, Text.Font);
-        x = Text.Alignment == 2 ? double(r.Right) - width : double((int64_t(r.Left) + r.Right - width) / 2);
-    }
+    const bool ascii = std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
+    const std::string bytes = ascii ? display : Utf8ToCp1252(display);
     const int fontId = GetFontId(Text.Font.GetName(), Text.Font.GetStyle());
     const int size = Text.Font.GetSize();
+    double x = Text.Origin.X;
+    if (Text.Alignment == 2 || Text.Alignment == 3) {
+        const int width = GetTextWidth(display, bytes, Text.Font, fontId);
+        x = Text.Alignment == 2 ? double(r.Right) - width : double((int64_t(r.Left) + r.Right - width) / 2);
+    }
     // The baseline lies one ascent below the top of the text, as the page paints it.
     const double baseline = r.Top + size * 96.0 / 72 * FontAscent(fontId) / 1000;
-    WriteText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), Utf8ToCp1252(display),
-              fontId, size);
+    WriteText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), bytes, fontId, size);
     AppendLine("Q");
 }
 
@@ -333,7 +341,17 @@ void TKPPDFFilter::FontSizeBitmapNeeded() {
         FFontSizeBitmap = std::make_unique<TBitmap>(1, 1);
 }
 
-int TKPPDFFilter::GetTextWidth(const std::string &Text, const TKPMetaFont &Font) {
+int TKPPDFFilter::GetTextWidth(const std::string &Text, const std::string &Bytes, const TKPMetaFont &Font,
+                               int FontId) {
+    // The widths a reader lays the text out with: those of the font's own table when the face has
+    // them, which also spares measuring through the platform's text shaping.
+    const TFontMetricsCache &cache = FontMetrics(FontId);
+    if (cache.Valid) {
+        int64_t units = 0;
+        for (const char ch : Bytes)
+            units += cache.Metrics.Widths[static_cast<unsigned char>(ch)];
+        return Round(double(units) * Font.GetSize() * 96 / 72 / 1000);
+    }
     FontSizeBitmapNeeded();
     TFont &font = *FFontSizeBitmap->GetCanvas()->GetFont();
     font.SetName(Font.GetName());

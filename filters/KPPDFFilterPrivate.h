@@ -15,8 +15,9 @@ namespace kp {
 inline constexpr int DefaultPageWidth = 794;
 inline constexpr int DefaultPageHeight = 1123;
 
-// Appends X with four decimals at most, without trailing zeros or a trailing point; a value that
-// rounds to zero is "0" whatever its sign, and a value that is not finite is "0" too.
+// Appends X rounded to four decimals (halves to even), without trailing zeros or a trailing
+// point; a value that rounds to zero is "0" whatever its sign, one that is not finite is "0" too,
+// and magnitudes are cut at 1e14.
 void AppendPdfNumber(std::string &Out, double X);
 // Appends the bytes of Text as string-literal content: "(", ")" and "\" escaped, bytes below 32
 // and 127 as a backslash and three octal digits.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <regex>
 
 namespace kp {
@@ -23,9 +25,39 @@ TEST(PDFFormats, FloatToStrKeepsFourDecimalsWithoutTrailingZeros) {
                                                      {100.0, "100"},
                                                      {758.25, "758.25"},
                                                      {-1234.5678, "-1234.5678"},
-                                                     {1e300, "1000000000000000"}};
+                                                     {1e300, "100000000000000"},
+                                                     {0.00005, "0.0001"},
+                                                     {-0.00005, "-0.0001"},
+                                                     {0.00004999, "0"},
+                                                     {0.03125, "0.0312"},
+                                                     {0.09375, "0.0938"},
+                                                     {-3.00015, "-3.0002"}};
     for (const auto &[value, text] : cases)
         EXPECT_EQ(TKPPDFFilter::PDF_FloatToStr(value), text) << value;
+}
+
+// The exact decimal rounding that the quick path of the number format must agree with.
+std::string ExactFourDecimals(double X) {
+    char buffer[64];
+    char *end = std::to_chars(buffer, buffer + sizeof buffer, X, std::chars_format::fixed, 4).ptr;
+    std::string text(buffer, end);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
+TEST(PDFFormats, FloatToStrRoundsExactlyLikeFixedNotation) {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> wide(-1e6, 1e6);
+    std::uniform_int_distribution<int> pixels(-100000, 100000);
+    for (int i = 0; i < 200000; ++i) {
+        // Arbitrary values, page coordinates in points, halves of ten thousandths and colour shares.
+        const double values[] = {wide(random), pixels(random) * 0.75, pixels(random) * 0.375,
+                                 (pixels(random) + 0.5) / 10000, (pixels(random) & 255) / 255.0};
+        for (const double value : values)
+            ASSERT_EQ(TKPPDFFilter::PDF_FloatToStr(value), ExactFourDecimals(value)) << value;
+    }
 }
 
 TEST(PDFFormats, FloatToStrIgnoresTheLocale) {

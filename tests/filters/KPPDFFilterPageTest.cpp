@@ -6,6 +6,8 @@
 
 #include "foundation/KPMetaVCL.h"
 
+#include <limits>
+
 namespace kp {
 namespace {
 
@@ -272,6 +274,32 @@ TEST(PDFPage, ClipStatesStayBalanced) {
     EXPECT_EQ(content,
               "q\r\n7.5 767.25 67.5 67.5 re\r\nW n\r\n" + content.substr(content.find("q\r\n0 0 0 rg")));
     EXPECT_EQ(content.substr(content.size() - 10), "ET\r\nQ\r\nQ\r\n");
+}
+
+TEST(PDFPage, ExtremeAndDamagedObjectsStillMakeAValidPage) {
+    TTempFolder folder;
+    TKPGraphicSurface *page = NewPage();
+    constexpr int Far = std::numeric_limits<int>::max();
+    SetBrush(*page, clRed);
+    page->Rectangle(-Far, -Far, Far, Far);
+    page->Ellipse(Far - 1, Far - 1, Far, Far);
+    page->MoveTo(-Far, 0);
+    page->LineTo(Far, 0);
+    page->Polygon({Point(1, 1)}, 0);
+    page->GetFont()->SetSize(30000);
+    page->TextOut(-Far, Far, "Far away");
+    // A text whose font name a damaged page lost, and one in an empty font.
+    auto *lost = new TKPTextObject(page);
+    lost->Text = "Lost font";
+    lost->Font.SetNameIndex(99);
+    lost->Font.SetSize(10);
+    lost->BoundsRect = MetaRect(10, 10, 200, 30);
+    new TKPPolylineObject(page);
+    const std::string file = folder.File("extreme.pdf");
+    SaveOnePage(page, file);
+    const TToolResult text = RunTool("pdftotext " + Quoted(file) + " -");
+    EXPECT_NE(text.Output.find("Lost font"), std::string::npos) << text.Output;
+    EXPECT_EQ(ReadFileBytes(file).find("/BaseFont/\r\n"), std::string::npos) << "a font always has a name";
 }
 
 } // namespace
