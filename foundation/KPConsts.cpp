@@ -98,7 +98,7 @@ struct TTextRow {
 
 // Some French and Spanish entries are English or Portuguese words, and some keep their odd
 // spelling: hosts have relied on these exact texts, so they stay as they are.
-const TTextRow TextTable[] = {
+constinit const TTextRow TextTable[] = {
     {&LS_PrintingInProgressStr,
      {"Printing in progress...", "Imprimindo o relatório...", "Impression du rapport...",
       "Impresión en marcha..."}},
@@ -235,13 +235,11 @@ std::string_view SystemLocaleName() {
     return {};
 }
 
-// Runs before the default-priority initializers of the other units, which may read the texts.
-struct TTextsLoader {
-    TTextsLoader() { DetectLocale(); }
-};
-[[gnu::init_priority(200)]] const TTextsLoader TextsLoader;
-
 } // namespace
+
+void StartKPConsts() {
+    DetectLocale();
+}
 
 void LoadEnglishStrings() {
     LoadStrings(TLanguage::English);

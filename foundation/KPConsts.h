@@ -94,7 +94,11 @@ void LoadSpanishStrings();
 
 // Loads the language of the system locale: the first of LC_ALL, LC_MESSAGES and LANG that is set
 // and not empty names it; Portuguese, French and Spanish have their own texts, every other
-// language (and no locale at all) gets English. Runs once when the library is loaded.
+// language (and no locale at all) gets English. Start-up runs it.
 void DetectLocale();
+
+// Start-up: the system locale's texts (KPStartup runs it). The texts are released with the
+// variables themselves.
+void StartKPConsts();
 
 } // namespace kp

@@ -295,9 +295,29 @@ void TKPPrinterWrapper::ExecuteSetup() {
     Printer()->ExecuteSetup();
 }
 
+namespace {
+
+// Freed by shut-down, which runs after the library's static objects are destroyed: a plain
+// pointer, with no destructor of its own.
+std::mutex WrapperLock;
+constinit TKPPrinterWrapper *Wrapper = nullptr;
+
+} // namespace
+
 TKPPrinterWrapper *KPPrinter() {
-    static TKPPrinterWrapper wrapper;
-    return &wrapper;
+    const std::lock_guard guard(WrapperLock);
+    if (!Wrapper)
+        Wrapper = new TKPPrinterWrapper;
+    return Wrapper;
+}
+
+void StopKPPrinters() {
+    TKPPrinterWrapper *wrapper = nullptr;
+    {
+        const std::lock_guard guard(WrapperLock);
+        std::swap(wrapper, Wrapper);
+    }
+    delete wrapper;
 }
 
 } // namespace kp

@@ -80,7 +80,10 @@ private:
     std::recursive_mutex FLock;
 };
 
-// The shared wrapper, created on first use and freed when the library unloads.
+// The shared wrapper, created on first use and freed by shut-down (a call after that makes a new
+// one, which lives to the end of the process).
 TKPPrinterWrapper *KPPrinter();
+// Shut-down of the unit (KPStartup runs it).
+void StopKPPrinters();
 
 } // namespace kp

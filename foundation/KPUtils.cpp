@@ -1,6 +1,6 @@
-// The library's shared routines (see KPUtils.h). The unit starts first and stops last: at
-// start-up it chooses the log file and the temporary folder and deletes an old log; at shut-down
-// it deletes every temporary file still registered.
+// The library's shared routines (see KPUtils.h). The unit starts first and stops last (KPStartup):
+// at start-up it chooses the log file and the temporary folder and deletes an old log; at
+// shut-down it deletes every temporary file still registered.
 #include "foundation/KPUtils.h"
 
 #include "platform/Threads.h"
@@ -19,14 +19,17 @@
 
 namespace kp {
 
-std::string TempDir = ".";
-std::string LogFileName = "kplib.log";
+// Constant-initialised, so they hold their first values before any start-up code runs.
+constinit std::string TempDir = ".";
+constinit std::string LogFileName = "kplib.log";
 
 namespace {
 
 // Filters on workers create and register temporary files while the main thread may clear them.
+// The list lives from start-up to shut-down, which runs after the library's static objects are
+// destroyed: it is made and freed by those steps, never by a destructor of its own.
 std::mutex TempFilesLock;
-std::vector<std::string> TempFiles;
+constinit std::vector<std::string> *TempFiles = nullptr;
 
 std::string DefaultTempDir() {
     const char *env = std::getenv("TMPDIR");
@@ -42,22 +45,22 @@ std::string DefaultLogFileName() {
     return IncludeTrailingPathDelimiter(folder) + "KPLib.log";
 }
 
-struct UnitLifetime {
-    UnitLifetime() {
-        LogFileName = DefaultLogFileName();
-        TempDir = DefaultTempDir();
-        LogClear();
-    }
-    ~UnitLifetime() {
-        ClearTempFiles();
-        TempDir.clear();
-        LogFileName.clear();
-    }
-};
-
-const UnitLifetime Lifetime;
-
 } // namespace
+
+void StartKPUtils() {
+    LogFileName = DefaultLogFileName();
+    TempDir = DefaultTempDir();
+    LogClear();
+    const std::lock_guard<std::mutex> guard(TempFilesLock);
+    TempFiles = new std::vector<std::string>;
+}
+
+void StopKPUtils() {
+    ClearTempFiles();
+    const std::lock_guard<std::mutex> guard(TempFilesLock);
+    delete TempFiles;
+    TempFiles = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Log and files
@@ -108,22 +111,26 @@ std::string GetTempFileName() {
 
 void RegisterTempFile(const std::string &fileName) {
     const std::lock_guard<std::mutex> guard(TempFilesLock);
-    TempFiles.push_back(fileName);
+    if (TempFiles)
+        TempFiles->push_back(fileName);
 }
 
 void UnregisterTempFile(const std::string &fileName) {
     const std::lock_guard<std::mutex> guard(TempFilesLock);
-    const auto it = std::find_if(TempFiles.begin(), TempFiles.end(),
+    if (!TempFiles)
+        return;
+    const auto it = std::find_if(TempFiles->begin(), TempFiles->end(),
                                  [&](const std::string &name) { return SameText(name, fileName); });
-    if (it != TempFiles.end())
-        TempFiles.erase(it);
+    if (it != TempFiles->end())
+        TempFiles->erase(it);
 }
 
 void ClearTempFiles() {
     std::vector<std::string> files;
     {
         const std::lock_guard<std::mutex> guard(TempFilesLock);
-        files.swap(TempFiles);
+        if (TempFiles)
+            files.swap(*TempFiles);
     }
     for (const std::string &name : files)
         DeleteFile(name);

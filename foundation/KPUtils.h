@@ -23,6 +23,10 @@ namespace kp {
 extern std::string TempDir;
 extern std::string LogFileName;
 
+// Start-up and shut-down of the unit (KPStartup runs them).
+void StartKPUtils();
+void StopKPUtils();
+
 // Log and files.
 void LogClear();
 // Appends "time: text" and CR LF; raises EInOutError when the file cannot be written.

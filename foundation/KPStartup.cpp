@@ -1,0 +1,57 @@
+// The table of the library's units with process-wide objects, and the one static object that runs
+// it: built first among the library's own (initialisation priority) and so destroyed last.
+#include "foundation/KPStartup.h"
+
+#include "foundation/KPConsts.h"
+#include "foundation/KPPrinters.h"
+#include "foundation/KPUtils.h"
+
+#include <atomic>
+#include <ranges>
+
+namespace kp {
+
+namespace {
+
+constexpr TKPUnitLifetime Units[] = {
+    {"KPUtils", StartKPUtils, StopKPUtils},
+    // The texts are released with their variables.
+    {"KPConsts", StartKPConsts, nullptr},
+    // A constant table, complete before any code runs: nothing to start or stop.
+    {"KPTypes", nullptr, nullptr},
+    // No wrapper at start-up: KPPrinter() makes it on first use; shut-down frees it.
+    {"KPPrinters", nullptr, StopKPPrinters},
+    // Next, in this order: KPFilters (ActiveFilters), KPPrintDialog (PrintParams), KPSaveDialog
+    // (SaveParams), KPPDFFilter (default document information and text control).
+};
+
+std::atomic<bool> Started{false};
+
+struct TLibraryLifetime {
+    TLibraryLifetime() {
+        for (const TKPUnitLifetime &unit : Units)
+            if (unit.Start)
+                unit.Start();
+        Started = true;
+    }
+    ~TLibraryLifetime() {
+        Started = false;
+        for (const TKPUnitLifetime &unit : std::views::reverse(Units))
+            if (unit.Stop)
+                unit.Stop();
+    }
+};
+
+[[gnu::init_priority(200)]] const TLibraryLifetime Lifetime;
+
+} // namespace
+
+std::span<const TKPUnitLifetime> LibraryUnits() {
+    return Units;
+}
+
+bool LibraryStarted() {
+    return Started;
+}
+
+} // namespace kp

@@ -1,0 +1,33 @@
+// The library's start-up and shut-down, in one place. The units that keep process-wide objects
+// are listed in their start order: the utilities (log file, temporary folder, the list of temporary
+// files), the texts, the paper table and the printer wrapper; later the filter list, the print and
+// save parameters and the PDF filter's defaults take their places behind them. Start-up runs the
+// list forwards when the library is loaded, before any other initialisation of the library's
+// own; shut-down runs it backwards when the process ends, after the library's other objects are
+// gone. No unit starts itself from a static object of its own, so nothing depends on the order in
+// which such objects happen to be built.
+//
+// Registering a unit: give it a start and a stop function (either may be left out) declared in its
+// header, and add one row to the table in KPStartup.cpp at its place in the start order. Stop
+// functions run after the library's static objects are destroyed, so what a unit stops is held
+// through plain pointers that its start (or first use) fills: a static object with a destructor
+// of its own would already be gone.
+#pragma once
+
+#include <span>
+
+namespace kp {
+
+// One unit's process-wide objects: what starts and what stops them (nullptr: nothing to do).
+struct TKPUnitLifetime {
+    const char *Name;
+    void (*Start)();
+    void (*Stop)();
+};
+
+// The units in start order.
+std::span<const TKPUnitLifetime> LibraryUnits();
+// True from the end of start-up to the start of shut-down.
+bool LibraryStarted();
+
+} // namespace kp
