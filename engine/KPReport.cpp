@@ -5,6 +5,7 @@ namespace kp {
 
 void RegisterKPReportClasses() {
     RegisterKPControlClasses();
+    RegisterKPTextControlsClasses();
 }
 
 } // namespace kp

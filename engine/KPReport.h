@@ -13,6 +13,7 @@
 #include "engine/KPReportTypes.h"
 #include "engine/KPSite.h"
 #include "engine/KPSkipper.h"
+#include "engine/KPTextControls.h"
 
 namespace kp {
 

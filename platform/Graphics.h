@@ -361,14 +361,24 @@ public:
     TTransparentMode GetTransparentMode() const { return FTransparentMode; }
     void SetTransparentMode(TTransparentMode value);
     void SetTransparent(bool value) override;
+    // Whether the pixels carry alpha (read from a BMP file with alpha, or made by
+    // TransparencyToAlpha): such a bitmap saves its alpha with it and is drawn through it.
+    bool GetAlphaChannel() const;
+    // Keeps the transparency in the pixels, so that it survives streaming: with Transparent set,
+    // the pixels of the transparent colour become fully transparent (their colour kept for readers
+    // that ignore alpha) and every other pixel opaque; Transparent is then off. Without
+    // Transparent nothing changes.
+    void TransparencyToAlpha();
     void Draw(TCanvas &canvas, const TRect &rect) const override;
-    // A Windows BMP file: saved as 32 bits per pixel, read in any of the usual depths.
+    // A Windows BMP file: saved as 32 bits per pixel (with an alpha mask when the bitmap has an
+    // alpha channel), read in any of the usual depths.
     void LoadFromStream(TStream &stream) override;
     void SaveToStream(TStream &stream) const override;
     void ReadData(TStream &stream) override;
     void WriteData(TStream &stream) const override;
     TGraphic *NewInstance() const override { return new TBitmap; }
-    // Row of pixels as 0xAARRGGBB words (alpha is ignored), top row 0; nullptr outside.
+    // Row of pixels as 0xAARRGGBB words (alpha counts only with an alpha channel), top row 0;
+    // nullptr outside.
     uint32_t *ScanLine(int row);
     const uint32_t *ScanLine(int row) const;
     // Writes the pixels as a PNG file (GraphicsPng.cpp); false when the file cannot be written.

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int BmpFileHeaderSize = 14;
 constexpr int BmpInfoHeaderSize = 40;
+constexpr int BmpV4HeaderSize = 108; // with colour masks, the alpha mask among them
 constexpr int IcoHeaderSize = 6;
 constexpr int IcoEntrySize = 16;
 
@@ -75,6 +76,22 @@ bool PixelsPresent(const std::string &bytes) {
     // Divided, not multiplied: the header's sizes may be as large as a damaged file makes them.
     const int64_t available = static_cast<int64_t>(bytes.size()) - offset;
     return rowBytes == 0 || rows <= available / rowBytes;
+}
+
+// A decoded picture as a bitmap keeps it: 32-bit pixels, with alpha only when some pixel is
+// transparent and some is not (writers that leave the alpha bytes 0 mean no alpha).
+QImage StoredImage(const QImage &decoded) {
+    if (!decoded.hasAlphaChannel())
+        return decoded.convertToFormat(QImage::Format_RGB32);
+    const QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
+    bool opaque = false;
+    bool clear = false;
+    for (int y = 0; y < image.height() && !(opaque && clear); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            (qAlpha(row[x]) == 0 ? clear : opaque) = true;
+    }
+    return opaque && clear ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage NewWhiteImage(int width, int height) {
@@ -263,6 +280,25 @@ QImage TransparentImage(const TBitmap &bitmap) {
     return out;
 }
 
+bool TBitmap::GetAlphaChannel() const {
+    return FImpl->Image.format() == QImage::Format_ARGB32;
+}
+
+void TBitmap::TransparencyToAlpha() {
+    if (!FTransparent || GetEmpty())
+        return;
+    const QRgb key = ToQColor(GetTransparentColor()).rgb() & 0xFFFFFFu;
+    QImage out = FImpl->Image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = (row[x] & 0xFFFFFFu) == key ? (row[x] & 0xFFFFFFu) : (row[x] | 0xFF000000u);
+    }
+    FImpl->Image = std::move(out);
+    FTransparent = false;
+    Changed();
+}
+
 void TBitmap::Draw(TCanvas &canvas, const TRect &rect) const {
     DrawImage(canvas, rect, TransparentImage(*this));
 }
@@ -271,23 +307,31 @@ void TBitmap::SaveToStream(TStream &stream) const {
     const int w = GetWidth();
     const int h = GetHeight();
     const uint32_t pixelBytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
+    const bool alpha = GetAlphaChannel();
+    const uint32_t infoSize = alpha ? BmpV4HeaderSize : BmpInfoHeaderSize;
     std::string out;
-    out.reserve(BmpFileHeaderSize + BmpInfoHeaderSize + pixelBytes);
+    out.reserve(BmpFileHeaderSize + infoSize + pixelBytes);
     out += "BM";
-    PutLE32(out, BmpFileHeaderSize + BmpInfoHeaderSize + pixelBytes);
+    PutLE32(out, BmpFileHeaderSize + infoSize + pixelBytes);
     PutLE32(out, 0);
-    PutLE32(out, BmpFileHeaderSize + BmpInfoHeaderSize);
-    PutLE32(out, BmpInfoHeaderSize);
+    PutLE32(out, BmpFileHeaderSize + infoSize);
+    PutLE32(out, infoSize);
     PutLE32(out, static_cast<uint32_t>(w));
     PutLE32(out, static_cast<uint32_t>(h)); // positive: rows bottom-up
     PutLE16(out, 1);
     PutLE16(out, 32);
-    PutLE32(out, 0); // uncompressed
+    PutLE32(out, alpha ? 3 : 0); // bit fields with alpha, else uncompressed
     PutLE32(out, pixelBytes);
     PutLE32(out, 3780); // 96 dots per inch in dots per metre
     PutLE32(out, 3780);
     PutLE32(out, 0);
     PutLE32(out, 0);
+    if (alpha) {
+        for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+            PutLE32(out, mask);
+        PutLE32(out, 0x73524742u);    // colour space "sRGB"
+        out.append(36 + 3 * 4, '\0'); // end points and gamma, unused for sRGB
+    }
     const QImage &image = FImpl->Image;
     for (int y = h - 1; y >= 0; --y) {
         const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -295,7 +339,7 @@ void TBitmap::SaveToStream(TStream &stream) const {
             out.push_back(static_cast<char>(qBlue(row[x])));
             out.push_back(static_cast<char>(qGreen(row[x])));
             out.push_back(static_cast<char>(qRed(row[x])));
-            out.push_back(0);
+            out.push_back(static_cast<char>(alpha ? qAlpha(row[x]) : 0));
         }
     }
     stream.WriteBytes(out);
@@ -326,7 +370,7 @@ void TBitmap::LoadFromStream(TStream &stream) {
     const QImage image = DecodeImage(bytes, "BMP");
     if (image.isNull())
         BitmapInvalid();
-    FImpl->Image = image.convertToFormat(QImage::Format_RGB32);
+    FImpl->Image = StoredImage(image);
     Changed();
 }
 

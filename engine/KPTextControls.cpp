@@ -1,0 +1,489 @@
+// Labels, angle labels and data texts: their sizes, their design-time drawing, their print onto
+// the parent site's page, and the making of a data text's caption from a field or an expression.
+#include "engine/KPTextControls.h"
+
+#include "engine/KPControlPublish.h"
+#include "engine/KPCustomReport.h"
+#include "foundation/KPConsts.h"
+#include "foundation/KPGraphicSurface.h"
+#include "foundation/KPMetaVCL.h"
+#include "foundation/KPUtils.h"
+#include "platform/DB.h"
+#include "platform/MaskUtils.h"
+
+namespace kp {
+
+namespace {
+
+// Text flags of a label's text: not to be cut by a page break, and unclipped when auto-sized.
+TKPMetaTextFlags LabelTextFlags(bool AutoSize) {
+    return AutoSize ? TKPMetaTextFlags(tfUnclipped | tfNoBreak) : tfNoBreak;
+}
+
+TKPMetaTextAlignment MetaAlignment(const TKPCustomControl &Control) {
+    return ToMetaTextAlignment(static_cast<int>(Control.GetAlignment()));
+}
+
+TKPMetaTextLayout MetaLayout(const TKPCustomControl &Control) {
+    return ToMetaTextLayout(static_cast<int>(Control.GetLayout()));
+}
+
+// The size of Text plus one blank, turned by Angle, with the allowance of every drawn border.
+TPoint TextSizeWithBorders(const TKPCustomControl &Control, const std::string &Text, double Angle) {
+    const TPoint text = TextBounds(Text + " ", *Control.GetFont(), Angle);
+    const TRect borders = Control.GetBorders()->DrawnSides(1);
+    return {text.X + borders.Left + borders.Right, text.Y + borders.Top + borders.Bottom};
+}
+
+// The left of a box of Width placed in R by the control's alignment.
+int AlignedLeft(TKPTextAlignment Alignment, const TRect &R, int Width) {
+    switch (Alignment) {
+    case TKPTextAlignment::taRightJustify:
+        return R.Right - Width;
+    case TKPTextAlignment::taCenter:
+        return (R.Left + R.Right - Width) / 2;
+    default:
+        return R.Left;
+    }
+}
+
+int AlignedTop(TKPTextLayout Layout, const TRect &R, int Height) {
+    switch (Layout) {
+    case TKPTextLayout::tlCenter:
+        return (R.Top + R.Bottom - Height) / 2;
+    case TKPTextLayout::tlBottom:
+        return R.Bottom - Height;
+    default:
+        return R.Top;
+    }
+}
+
+// The text turned by the control's angle: a bitmap of the text on the control's colour, which
+// is the transparent colour when the control is transparent.
+std::unique_ptr<TBitmap> TurnedText(const TKPCustomAngleLabel &Control, const std::string &Text, int Width,
+                                    int Height) {
+    TBitmap bitmap(Width, Height);
+    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+    if (Control.GetTransparent()) {
+        bitmap.SetTransparentColor(Control.GetColor());
+        bitmap.SetTransparent(true);
+    }
+    TCanvas &canvas = *bitmap.GetCanvas();
+    canvas.SetFont(Control.GetFont());
+    canvas.GetBrush()->SetColor(Control.GetColor());
+    canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    canvas.GetPen()->SetStyle(TPenStyle::psClear);
+    canvas.Rectangle(0, 0, Width + 1, Height + 1);
+    canvas.TextOut(1, -1, Text);
+    return RotatedBitmap(bitmap, Control.GetAngle());
+}
+
+// Draws the turned text into R on a canvas or a page, whose font is the control's already.
+template <typename Target>
+void DrawTurnedText(const TKPCustomAngleLabel &Control, Target &Into, const TRect &R, const std::string &Text,
+                    bool KeepTransparency) {
+    const std::string measured = Text + " ";
+    const auto turned = TurnedText(Control, Text, Into.TextWidth(measured), Into.TextHeight(measured));
+    // A page keeps pictures as streamed bitmaps, which have no transparent colour: the
+    // transparency goes into the alpha channel, so what lies behind the label shows.
+    if (KeepTransparency)
+        turned->TransparencyToAlpha();
+    const int x = AlignedLeft(Control.GetAlignment(), R, turned->GetWidth());
+    const int y = AlignedTop(Control.GetLayout(), R, turned->GetHeight());
+    Into.Draw(x, y, turned.get());
+}
+
+// Starts the content of a control's print: a group of its own, on the parent site's page, in
+// the control's font.
+TKPGraphicSurface &BeginContent(TKPCustomControl &Control) {
+    TKPGraphicSurface &surface = *Control.RequestParentSurface();
+    surface.CurrentControl = &Control;
+    NewGroupId();
+    surface.SetFont(Control.GetFont());
+    return surface;
+}
+
+std::string DesignText(const TKPCustomControl &Control, const std::string &Caption) {
+    return Caption.empty() && !Control.IsPreparing() ? Control.GetName() : Caption;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Field look-ups
+
+TDataSet *GetSourceDataSet(const TDataSource *Source) {
+    return Source ? Source->GetDataSet() : nullptr;
+}
+
+TField *RequestDataField(const TComponent &Control, const TDataSource *Source, const std::string &DataField) {
+    const TDataSet *dataSet = GetSourceDataSet(Source);
+    if (!dataSet || DataField.empty())
+        return nullptr;
+    if (TField *field = dataSet->FindField(DataField))
+        return field;
+    throw Exception(LS_NotFoundStr + ": " + Control.GetName() + ".DataField \"" + DataField + "\"");
+}
+
+bool IsOnRecord(const TDataSet *DataSet) {
+    return DataSet && DataSet->GetActive() && !DataSet->Eof();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPCustomDBControl
+
+TKPCustomDBControl::TKPCustomDBControl(TComponent *AOwner) : TKPCustomControl(AOwner) {
+    SetBounds(GetLeft(), GetTop(), 65, 17);
+}
+
+void TKPCustomDBControl::SetDataSource(TDataSource *Value) {
+    if (FDataSource == Value)
+        return;
+    FDataSource = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TKPCustomDBControl::SetDataField(const TKPDataFieldProperty &Value) {
+    if (FDataField == Value)
+        return;
+    FDataField = Value;
+    MakeCaption();
+}
+
+TDataSet *TKPCustomDBControl::GetDataSet() const {
+    return GetSourceDataSet(FDataSource);
+}
+
+TField *TKPCustomDBControl::GetField() const {
+    return RequestDataField(*this, FDataSource, FDataField);
+}
+
+std::string TKPCustomDBControl::InternalMakeCaption() {
+    if (IsPreparing()) {
+        const TField *field = GetField();
+        return field && IsOnRecord(field->GetDataSet()) ? field->GetDisplayText() : std::string();
+    }
+    if (!GetFriendlyName().empty())
+        return GetFriendlyName();
+    return FDataField.empty() ? GetName() : FDataField;
+}
+
+void TKPCustomDBControl::Notification(TComponent *AComponent, TOperation Operation) {
+    TKPCustomControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FDataSource)
+        FDataSource = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPCustomLabel
+
+TKPCustomLabel::TKPCustomLabel(TComponent *AOwner) : TKPCustomControl(AOwner) {
+    SetBounds(GetLeft(), GetTop(), 65, 17);
+    SetAutoSizeDir({TKPAutoSizeDirType::asWidthDir});
+}
+
+void TKPCustomLabel::AfterConstruction() {
+    TKPCustomControl::AfterConstruction();
+    SetAutoSize(true);
+}
+
+std::string TKPCustomLabel::SizingText() const {
+    return DesignText(*this, GetCaption());
+}
+
+void TKPCustomLabel::CalcSize(TPoint &Size) {
+    if (!GetAutoSize())
+        return TKPCustomControl::CalcSize(Size);
+    Size = TextSizeWithBorders(*this, SizingText(), 0);
+}
+
+void TKPCustomLabel::InternalPaint() {
+    PaintAsCustomControl();
+    TCanvas &canvas = *GetCanvas();
+    canvas.SetFont(GetFont());
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    const TRect r = GetClientRect();
+    CanvasTextRectEx(canvas, r, r.Left, r.Top, SizingText(), MetaAlignment(*this), MetaLayout(*this),
+                     LabelTextFlags(true));
+}
+
+void TKPCustomLabel::InternalPrint() {
+    TKPCustomControl::InternalPrint();
+    const TRect r = CalcPrintClientRect();
+    TKPGraphicSurface &surface = BeginContent(*this);
+    const std::string text = GetCaption();
+    const int halfBlank = surface.TextWidth(" ") / 2;
+    const int width = surface.TextWidth(text + " ");
+    const int height = surface.TextHeight(text + " ");
+    const int x = halfBlank + AlignedLeft(GetAlignment(), r, width);
+    const int y = AlignedTop(GetLayout(), r, height);
+    surface.GetBrush()->SetStyle(TBrushStyle::bsClear);
+    surface.TextRectEx(r, x, y, text, MetaAlignment(*this), MetaLayout(*this), LabelTextFlags(GetAutoSize()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPCustomAngleLabel
+
+TKPCustomAngleLabel::TKPCustomAngleLabel(TComponent *AOwner) : TKPCustomControl(AOwner) {
+    SetBounds(GetLeft(), GetTop(), 65, 17);
+    SetAutoSizeDir({TKPAutoSizeDirType::asWidthDir});
+}
+
+void TKPCustomAngleLabel::AfterConstruction() {
+    TKPCustomControl::AfterConstruction();
+    SetAutoSize(true);
+}
+
+std::string TKPCustomAngleLabel::SizingText() const {
+    return DesignText(*this, GetCaption());
+}
+
+void TKPCustomAngleLabel::SetAngle(double Value) {
+    if (FAngle == Value)
+        return;
+    FAngle = Value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TKPCustomAngleLabel::SetAngleBorders(bool Value) {
+    if (FAngleBorders == Value)
+        return;
+    FAngleBorders = Value;
+    Invalidate();
+}
+
+void TKPCustomAngleLabel::CalcSize(TPoint &Size) {
+    if (!GetAutoSize())
+        return TKPCustomControl::CalcSize(Size);
+    Size = TextSizeWithBorders(*this, SizingText(), FAngle);
+}
+
+void TKPCustomAngleLabel::InternalPaint() {
+    PaintAsCustomControl();
+    TCanvas &canvas = *GetCanvas();
+    canvas.SetFont(GetFont());
+    DrawTurnedText(*this, canvas, GetClientRect(), SizingText(), false);
+}
+
+void TKPCustomAngleLabel::InternalPrint() {
+    TKPCustomControl::InternalPrint();
+    const TRect r = CalcPrintClientRect();
+    TKPGraphicSurface &surface = BeginContent(*this);
+    DrawTurnedText(*this, surface, r, GetCaption(), GetTransparent());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPCustomDBText
+
+void TKPCustomDBText::SetText(const std::string &Value) {
+    if (FText == Value)
+        return;
+    FText = Value;
+    MakeCaption();
+}
+
+void TKPCustomDBText::SetDataField(const TKPDataFieldProperty &Value) {
+    if (FDataField == Value)
+        return;
+    if (!Value.empty())
+        FDataFormula.clear();
+    FDataField = Value;
+    MakeCaption();
+}
+
+void TKPCustomDBText::SetDataFormula(const std::string &Value) {
+    if (FDataFormula == Value)
+        return;
+    if (!Value.empty())
+        FDataField.clear();
+    FDataFormula = Value;
+    MakeCaption();
+}
+
+void TKPCustomDBText::SetDataSource(TDataSource *Value) {
+    if (FDataSource == Value)
+        return;
+    FDataSource = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    MakeCaption();
+}
+
+void TKPCustomDBText::Notification(TComponent *AComponent, TOperation Operation) {
+    TKPCustomLabel::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FDataSource)
+        FDataSource = nullptr;
+}
+
+TDataSet *TKPCustomDBText::GetDataSet() const {
+    return GetSourceDataSet(FDataSource);
+}
+
+TField *TKPCustomDBText::GetField() const {
+    return RequestDataField(*this, FDataSource, FDataField);
+}
+
+std::string TKPCustomDBText::GetFieldLabel() const {
+    const TDataSet *dataSet = GetDataSet();
+    const TField *field = dataSet ? dataSet->FindField(FDataField) : nullptr;
+    return field ? field->GetDisplayLabel() : FDataField;
+}
+
+std::string TKPCustomDBText::GetFieldText() {
+    if (!IsPreparing()) {
+        if (!GetFriendlyName().empty())
+            return GetFriendlyName();
+        if (!FDataField.empty())
+            return GetFieldLabel();
+        if (!FDataFormula.empty())
+            return "(" + FDataFormula + ")";
+        return GetName();
+    }
+    const TDataSet *dataSet = GetDataSet();
+    const TField *field = GetField();
+    if (!IsOnRecord(dataSet))
+        return {};
+    if (field)
+        return field->GetDisplayText();
+    if (FDataFormula.empty())
+        return {};
+    std::string text;
+    ApplyMask(RequestParentReport()->Parse(this, FDataFormula), text);
+    return text;
+}
+
+namespace {
+
+bool IsNumberVariant(const TVariant &Value) {
+    switch (Value.VarType()) {
+    case TVarType::varInteger:
+    case TVarType::varInt64:
+    case TVarType::varDouble:
+    case TVarType::varCurrency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value in a numeric field's own number format.
+std::string FieldNumberText(const TNumericField &Field, const TVariant &Value) {
+    const std::string &format =
+        Field.GetEditFormat().empty() ? Field.GetDisplayFormat() : Field.GetEditFormat();
+    const double number = Value.AsDouble();
+    if (!format.empty())
+        return FormatFloat(format, number);
+    if (const auto *real = dynamic_cast<const TFloatField *>(&Field))
+        return real->GetCurrency() ? CurrencyToStr(number, real->GetPrecision())
+                                   : FloatToStrGeneral(number, real->GetPrecision());
+    return FloatToStrGeneral(number, 0);
+}
+
+} // namespace
+
+void TKPCustomDBText::ApplyMask(const TVariant &Value, std::string &Text) const {
+    if (Value.IsNull() || Value.IsEmpty()) {
+        Text.clear();
+        return;
+    }
+    if (!FDisplayMask.empty()) {
+        Text = IsNumberVariant(Value) ? FormatFloat(FDisplayMask, Value.AsDouble())
+                                      : FormatMaskText(FDisplayMask, VarToStr(Value));
+        return;
+    }
+    if (const auto *numeric = dynamic_cast<const TNumericField *>(GetField())) {
+        Text = FieldNumberText(*numeric, Value);
+        return;
+    }
+    Text = VarToStr(Value);
+}
+
+std::string TKPCustomDBText::InternalMakeCaption() {
+    const std::string text = GetFieldText();
+    if (FText.empty())
+        return text;
+    const size_t slot = FText.find('#');
+    if (slot == std::string::npos)
+        return FText + text;
+    return FText.substr(0, slot) + text + FText.substr(slot + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+namespace {
+
+// The label's published list, with the leaf's own properties put in by the callbacks: Caption
+// for the labels, the data properties for the data text, the angle for the angle label.
+template <typename T, typename Before, typename After>
+void PublishLabel(TClassBuilder<T> Builder, Before AfterAnchors, After AfterConstraints, bool Caption) {
+    auto p = PublishControl(std::move(Builder));
+    p.Align().Alignment().Anchors();
+    AfterAnchors(p.Builder());
+    p.AutoSize(true).Behavior().Borders();
+    if (Caption)
+        p.Caption();
+    p.Color().Constraints();
+    AfterConstraints(p.Builder());
+    p.Font()
+        .FriendlyName()
+        .Holder()
+        .HoldStyle()
+        .Layout()
+        .ParentColor()
+        .ParentFont()
+        .RealBounds()
+        .SecondHolder()
+        .SecondHoldStyle()
+        .Transparent()
+        .Visible()
+        .AfterPrint()
+        .BeforeText()
+        .OnMeasureHeight();
+}
+
+template <typename T> void Nothing(TClassBuilder<T> &) {}
+
+} // namespace
+
+void RegisterKPTextControlsClasses() {
+    static const bool done = [] {
+        RegisterKPControlClasses();
+        RegisterDBClasses();
+        RegisterClass<TKPCustomDBControl, TKPCustomControl>("TKPCustomDBControl");
+        RegisterClass<TKPCustomLabel, TKPCustomControl>("TKPCustomLabel");
+        RegisterClass<TKPCustomAngleLabel, TKPCustomControl>("TKPCustomAngleLabel");
+        RegisterClass<TKPCustomDBText, TKPCustomLabel>("TKPCustomDBText");
+        PublishLabel(RegisterClass<TKPLabel, TKPCustomLabel>("TKPLabel").Factory(), Nothing<TKPLabel>,
+                     Nothing<TKPLabel>, true);
+        PublishLabel(
+            RegisterClass<TKPAngleLabel, TKPCustomAngleLabel>("TKPAngleLabel").Factory(),
+            [](TClassBuilder<TKPAngleLabel> &b) {
+                b.Float("Angle", &TKPAngleLabel::GetAngle, &TKPAngleLabel::SetAngle)
+                    .NoDefault()
+                    .Stored(&TKPAngleLabel::IsAngleStored)
+                    .Bool("AngleBorders", &TKPAngleLabel::GetAngleBorders, &TKPAngleLabel::SetAngleBorders,
+                          false);
+            },
+            Nothing<TKPAngleLabel>, true);
+        PublishLabel(
+            RegisterClass<TKPDBText, TKPCustomDBText>("TKPDBText").Factory(), Nothing<TKPDBText>,
+            [](TClassBuilder<TKPDBText> &b) {
+                b.String("DataField", &TKPDBText::GetDataField, &TKPDBText::SetDataField)
+                    .TypeName("TKPDataFieldProperty")
+                    .String("DataFormula", &TKPDBText::GetDataFormula, &TKPDBText::SetDataFormula)
+                    .Object("DataSource", &TKPDBText::GetDataSource, &TKPDBText::SetDataSource)
+                    .String("DisplayMask", &TKPDBText::GetDisplayMask, &TKPDBText::SetDisplayMask)
+                    .String("Text", &TKPDBText::GetText, &TKPDBText::SetText);
+            },
+            false);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace kp

@@ -1,0 +1,148 @@
+// The single-line text controls: a label with a fixed caption, a label turned by any angle, and a
+// data text that shows a data set field or an expression, placed into a template and shaped by a
+// display mask. Each makes its caption when its text source changes, shows a descriptive caption
+// at design time and the real text while its report prepares, sizes itself to its text with
+// AutoSize, and prints its text as one text object (the angle label as one turned picture) on its
+// parent site's page. The data-bound base TKPCustomDBControl and the field look-ups shared with
+// the other data-bound controls are here too.
+#pragma once
+
+#include "engine/KPControl.h"
+
+#include <string>
+
+namespace kp {
+
+class TDataSet;
+class TDataSource;
+class TField;
+
+// The data set of a data source, or none.
+TDataSet *GetSourceDataSet(const TDataSource *Source);
+// The field named DataField in the data set of Source: none without a data set or with an empty
+// DataField; raises "Not found: <Control>.DataField \"<name>\"" when the set has no such field.
+TField *RequestDataField(const TComponent &Control, const TDataSource *Source, const std::string &DataField);
+// True when the data set is there, open and on a record.
+bool IsOnRecord(const TDataSet *DataSet);
+
+// A report control bound to a data set field.
+class TKPCustomDBControl : public TKPCustomControl {
+public:
+    explicit TKPCustomDBControl(TComponent *AOwner);
+
+    TDataSource *GetDataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource *Value);
+    const TKPDataFieldProperty &GetDataField() const { return FDataField; }
+    void SetDataField(const TKPDataFieldProperty &Value);
+    TDataSet *GetDataSet() const;
+    TField *GetField() const;
+
+    std::string InternalMakeCaption() override;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TKPDataFieldProperty FDataField;
+    TDataSource *FDataSource = nullptr;
+};
+
+// A fixed caption, auto-sized by width.
+class TKPCustomLabel : public TKPCustomControl {
+public:
+    explicit TKPCustomLabel(TComponent *AOwner);
+    void AfterConstruction() override; // AutoSize on
+
+    void CalcSize(TPoint &Size) override;
+    void InternalPrint() override;
+
+protected:
+    void InternalPaint() override;
+    // The text the control sizes and draws: the caption, or the name for an empty caption while
+    // the report is not preparing.
+    std::string SizingText() const;
+};
+
+// A caption turned counter-clockwise by Angle degrees, printed as one picture.
+class TKPCustomAngleLabel : public TKPCustomControl {
+public:
+    explicit TKPCustomAngleLabel(TComponent *AOwner);
+    void AfterConstruction() override; // AutoSize on
+
+    double GetAngle() const { return FAngle; }
+    void SetAngle(double Value);
+    bool IsAngleStored() const { return FAngle != 0; }
+    bool GetAngleBorders() const { return FAngleBorders; }
+    void SetAngleBorders(bool Value);
+
+    void CalcSize(TPoint &Size) override;
+    void InternalPrint() override;
+
+protected:
+    void InternalPaint() override;
+
+private:
+    std::string SizingText() const;
+
+    double FAngle = 0;
+    bool FAngleBorders = false;
+};
+
+// The text of a data set field or of an expression, placed into the Text template ("#" marks
+// where it goes) and shaped by DisplayMask.
+class TKPCustomDBText : public TKPCustomLabel {
+public:
+    using TKPCustomLabel::TKPCustomLabel;
+
+    const std::string &GetText() const { return FText; }
+    void SetText(const std::string &Value);
+    // Exactly one of DataField and DataFormula is set: setting one empties the other.
+    const TKPDataFieldProperty &GetDataField() const { return FDataField; }
+    void SetDataField(const TKPDataFieldProperty &Value);
+    const std::string &GetDataFormula() const { return FDataFormula; }
+    void SetDataFormula(const std::string &Value);
+    TDataSource *GetDataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource *Value);
+    const std::string &GetDisplayMask() const { return FDisplayMask; }
+    void SetDisplayMask(const std::string &Value) { FDisplayMask = Value; }
+
+    TDataSet *GetDataSet() const;
+    TField *GetField() const;
+    // The field's display label, or DataField itself when the data set has no such field.
+    std::string GetFieldLabel() const;
+    // The text before the template is applied.
+    virtual std::string GetFieldText();
+    // An expression's value as text: the display mask, else the field's number format.
+    void ApplyMask(const TVariant &Value, std::string &Text) const;
+
+    std::string InternalMakeCaption() override;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    std::string FText;
+    TKPDataFieldProperty FDataField;
+    std::string FDataFormula;
+    TDataSource *FDataSource = nullptr;
+    std::string FDisplayMask;
+};
+
+class TKPLabel : public TKPCustomLabel {
+public:
+    using TKPCustomLabel::TKPCustomLabel;
+};
+
+class TKPAngleLabel : public TKPCustomAngleLabel {
+public:
+    using TKPCustomAngleLabel::TKPCustomAngleLabel;
+};
+
+class TKPDBText : public TKPCustomDBText {
+public:
+    using TKPCustomDBText::TKPCustomDBText;
+};
+
+void RegisterKPTextControlsClasses();
+
+} // namespace kp
