@@ -14,6 +14,7 @@
 #include "platform/Forms.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Threads.h"
+#include "preview/KPFeedBack.h"
 
 #include <algorithm>
 #include <chrono>
@@ -390,15 +391,29 @@ void TKPCustomFilter::SetPages(TKPGraphicStorage *Value) {
 // ---------------------------------------------------------------------------------------------
 // Progress
 
-// The progress window joins once the platform has its window classes.
-void TKPCustomFilter::CreateProgress() {}
+void TKPCustomFilter::CreateProgress() {
+    const bool printing = dynamic_cast<TKPCustomPrintFilter *>(this) != nullptr;
+    Progress = Create<TfrmKPFeedBack>(printing ? LS_PrintingInProgressStr : LS_FilterInProgressStr, 1);
+    Progress->Show();
+    Progress->SetFocus();
+    Progress->OnCancel = [this](TObject *Sender, bool &CancelIt) { ProgressCanceled(Sender, CancelIt); };
+}
 
-void TKPCustomFilter::BoundProgress() {}
+void TKPCustomFilter::BoundProgress() {
+    if (Progress)
+        Progress->Max((LastPage - FirstPage + 1) * Copies);
+}
 
-void TKPCustomFilter::StepProgress() {}
+void TKPCustomFilter::StepProgress() {
+    // Tick handles messages, which may free this filter: nothing of it is touched afterwards.
+    if (Progress)
+        Progress->Tick();
+}
 
 void TKPCustomFilter::DestroyProgress() {
+    TfrmKPFeedBack *progress = Progress;
     Progress = nullptr;
+    delete progress;
 }
 
 void TKPCustomFilter::ProgressCanceled(TObject * /*Sender*/, bool & /*CancelIt*/) {

@@ -1,11 +1,20 @@
-// The application object over QApplication, which the graphics layer creates on first use.
+// The application object over QApplication, which the graphics layer creates on first use, and
+// the forms over QDialog. A form's window sends its close requests and the keys that stand for its
+// default and cancel buttons to the form, and reports the moves and resizes the user makes.
 #include "Forms.h"
 
 #include "Graphics.h"
+#include "StdCtrls.h"
 #include "Threads.h"
+#include "TypInfo.h"
+#include "WidgetsQt.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +46,18 @@ TApplication::~TApplication() {
 
 void TApplication::ProcessMessages() {
     QCoreApplication::processEvents();
+    FinishMessages();
+}
+
+void TApplication::HandleMessage() {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    FinishMessages();
+}
+
+void TApplication::FinishMessages() {
+    // Widgets freed inside event handlers go once no handler runs any more.
+    if (!InEventDispatch())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CheckSynchronize();
 }
 
@@ -53,12 +74,336 @@ void TApplication::SetTitle(const std::string &value) {
 }
 
 void TApplication::ShowException(const std::string &Message) {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    if (HeadlessPlatform()) {
         std::cerr << FTitle << ": " << Message << std::endl;
         return;
     }
     QMessageBox::critical(nullptr, QString::fromStdString(FTitle), QString::fromStdString(Message));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forms
+
+namespace {
+
+// The window of a form.
+class TFormWidget : public QDialog {
+public:
+    explicit TFormWidget(TForm *Form) : FForm(Form) {}
+    // The form is going; a window whose deletion waits for the event under way hears nothing more.
+    void Detach() { FForm = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent *Event) override {
+        // The form decides: it hides the window itself, or keeps it.
+        Event->ignore();
+        if (FForm)
+            DispatchEvent([this] { FForm->Close(); });
+    }
+    void keyPressEvent(QKeyEvent *Event) override {
+        const int key = Event->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (!FForm || (key != Qt::Key_Escape && !enter)) {
+            QDialog::keyPressEvent(Event);
+            return;
+        }
+        // As the framework's forms do: Esc clicks the cancel button, Enter the default one.
+        if (TButton *button = FindKeyButton(FForm, enter))
+            DispatchEvent([button] { button->Click(); });
+    }
+    // Esc reaches keyPressEvent; nothing else may close the window behind the form's back.
+    void reject() override {}
+    void moveEvent(QMoveEvent *Event) override {
+        QDialog::moveEvent(Event);
+        TakeGeometry();
+    }
+    void resizeEvent(QResizeEvent *Event) override {
+        QDialog::resizeEvent(Event);
+        TakeGeometry();
+    }
+
+private:
+    static TButton *FindKeyButton(TWinControl *Parent, bool Default) {
+        for (TControl *c : Parent->Controls()) {
+            if (!c->GetVisible() || !c->GetEnabled())
+                continue;
+            if (auto *button = dynamic_cast<TButton *>(c);
+                button && (Default ? button->GetDefault() : button->GetCancel()))
+                return button;
+            if (auto *container = dynamic_cast<TWinControl *>(c))
+                if (TButton *inner = FindKeyButton(container, Default))
+                    return inner;
+        }
+        return nullptr;
+    }
+    void TakeGeometry() {
+        if (!FForm || !isVisible())
+            return;
+        DispatchEvent([this] { FForm->SetBounds(pos().x(), pos().y(), width(), height()); });
+    }
+
+    TForm *FForm;
+};
+
+bool FixedBorder(TFormBorderStyle Style) {
+    return Style == TFormBorderStyle::bsDialog || Style == TFormBorderStyle::bsSingle ||
+           Style == TFormBorderStyle::bsToolWindow;
+}
+
+Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style) {
+    Qt::WindowFlags flags;
+    switch (Border) {
+    case TFormBorderStyle::bsNone:
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case TFormBorderStyle::bsDialog:
+        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin:
+        flags = Qt::Tool;
+        break;
+    default:
+        flags = Qt::Window;
+        break;
+    }
+    if (Style == TFormStyle::fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+} // namespace
+
+TForm::TForm(TComponent *AOwner) : TWidgetControl(AOwner), FSelf(std::make_shared<TForm *>(this)) {
+    SetVisible(false);
+    SetColor(clBtnFace);
+}
+
+TForm::~TForm() {
+    BeforeDestruction();
+    *FSelf = nullptr;
+}
+
+void TForm::BeforeDestruction() {
+    if (!FDestroyHandled) {
+        FDestroyHandled = true;
+        if (OnDestroy) {
+            try {
+                OnDestroy(this);
+            } catch (...) {
+                ShowHandlerException(std::current_exception());
+            }
+        }
+    }
+    if (auto *widget = static_cast<TFormWidget *>(WidgetOf(this)))
+        widget->Detach();
+    TWidgetControl::BeforeDestruction();
+}
+
+void TForm::Notification(TComponent *AComponent, TOperation Operation) {
+    TWidgetControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FActiveControl)
+        FActiveControl = nullptr;
+}
+
+void TForm::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *widget = new TFormWidget(this);
+    widget->setWindowTitle(QString::fromStdString(GetCaption()));
+    widget->setAutoFillBackground(true);
+    AttachWidget(this, widget);
+    ApplyWindowStyle();
+    CreateChildWidgets(this);
+}
+
+void TForm::SetCaption(const std::string &Value) {
+    TWidgetControl::SetCaption(Value);
+    if (QWidget *widget = WidgetOf(this))
+        widget->setWindowTitle(QString::fromStdString(Value));
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TWidgetControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    QWidget *widget = WidgetOf(this);
+    if (widget && FixedBorder(FBorderStyle))
+        widget->setFixedSize(GetWidth(), GetHeight());
+}
+
+void TForm::SetFormStyle(TFormStyle Value) {
+    if (FFormStyle == Value)
+        return;
+    FFormStyle = Value;
+    ApplyWindowStyle();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value) {
+    if (FBorderStyle == Value)
+        return;
+    FBorderStyle = Value;
+    ApplyWindowStyle();
+}
+
+void TForm::ApplyWindowStyle() {
+    QWidget *widget = WidgetOf(this);
+    if (!widget)
+        return;
+    const bool shown = widget->isVisible();
+    // New window flags hide a window; it is shown again with them.
+    widget->setWindowFlags(WindowFlagsOf(FBorderStyle, FFormStyle));
+    if (FixedBorder(FBorderStyle)) {
+        widget->setFixedSize(GetWidth(), GetHeight());
+    } else {
+        widget->setMinimumSize(0, 0);
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    SyncWidget(this);
+    if (shown)
+        widget->show();
+}
+
+void TForm::SetActiveControl(TWinControl *Value) {
+    if (FActiveControl == Value)
+        return;
+    FActiveControl = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (Value && GetVisible())
+        FocusWidget(Value);
+}
+
+void TForm::Show() {
+    SetVisible(true);
+    FocusWidget(this);
+}
+
+void TForm::Hide() {
+    SetVisible(false);
+}
+
+void TForm::VisibleChanged() {
+    TWidgetControl::VisibleChanged();
+    if (!GetVisible()) {
+        if (QWidget *widget = WidgetOf(this))
+            widget->hide();
+        return;
+    }
+    CreateWidget();
+    PlaceOnScreen();
+    QWidget *widget = WidgetOf(this);
+    widget->setWindowModality(FModal ? Qt::ApplicationModal : Qt::NonModal);
+    widget->show();
+    if (FActiveControl)
+        FocusWidget(FActiveControl);
+}
+
+void TForm::PlaceOnScreen() {
+    QRect area;
+    switch (FPosition) {
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+    case TPosition::poMainFormCenter:
+        // No form is the main one: the screen stands in for it.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+        break;
+    case TPosition::poOwnerFormCenter:
+        if (const QWidget *owner = WidgetOf(dynamic_cast<TForm *>(Owner())))
+            area = owner->frameGeometry();
+        else if (const QScreen *screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+        break;
+    default:
+        return;
+    }
+    if (area.isEmpty())
+        return;
+    SetBounds(area.center().x() - GetWidth() / 2, area.center().y() - GetHeight() / 2, GetWidth(),
+              GetHeight());
+}
+
+TModalResult TForm::ShowModal() {
+    if (GetVisible() || FModal)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    const std::shared_ptr<TForm *> self = FSelf;
+    FModalResult = mrNone;
+    FModal = true;
+    Show();
+    while (*self) {
+        Application()->HandleMessage();
+        if (!*self)
+            return mrCancel;
+        if (Application()->GetTerminated())
+            FModalResult = mrCancel;
+        if (FModalResult != mrNone)
+            EndModal();
+        if (FModalResult != mrNone)
+            break;
+    }
+    if (!*self)
+        return mrCancel;
+    FModal = false;
+    Hide();
+    return FModalResult;
+}
+
+void TForm::EndModal() {
+    TCloseAction action = TCloseAction::caHide;
+    DoClose(action);
+    if (action == TCloseAction::caNone)
+        FModalResult = mrNone;
+    else if (action == TCloseAction::caFree)
+        Release();
+}
+
+void TForm::Close() {
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    TCloseAction action = TCloseAction::caHide;
+    DoClose(action);
+    switch (action) {
+    case TCloseAction::caNone:
+        break;
+    case TCloseAction::caHide:
+        Hide();
+        break;
+    case TCloseAction::caMinimize:
+        if (QWidget *widget = WidgetOf(this))
+            widget->showMinimized();
+        break;
+    case TCloseAction::caFree:
+        Release();
+        break;
+    }
+}
+
+void TForm::DoClose(TCloseAction &Action) {
+    if (OnClose)
+        OnClose(this, Action);
+}
+
+void TForm::Release() {
+    Hide();
+    EnsureGuiApplication();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = FSelf] {
+            if (TForm *form = *self)
+                delete form;
+        },
+        Qt::QueuedConnection);
+}
+
+void RegisterFormsClasses() {
+    static const bool done = [] {
+        RegisterControlsClasses();
+        RegisterClass<TForm, TCustomForm>("TForm").Factory();
+        return true;
+    }();
+    (void)done;
 }
 
 TApplication *Application() {

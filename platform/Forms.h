@@ -1,11 +1,16 @@
-// The application object and, in time, the forms. TApplication stands for the running program
-// over the Qt application, which it creates on first use (on the offscreen platform when there is
-// no display, so command line hosts can prepare and save reports); it owns the forms created on it.
+// The application object and the forms. TApplication stands for the running program over the Qt
+// application, which it creates on first use (on the offscreen platform when there is no display,
+// so command line hosts can prepare and save reports); it owns the forms created on it. TForm is
+// the top-level window of the window classes: a plain object until it is first shown, then a Qt
+// dialog window with its controls' widgets inside.
 #pragma once
 
 #include "Classes.h"
+#include "Widgets.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace kp {
@@ -19,6 +24,8 @@ public:
     // Handles the window messages waiting now, and the calls worker threads have queued for the
     // user-interface thread; returns without waiting for more.
     void ProcessMessages();
+    // Waits for the next message or queued call and handles what has come.
+    void HandleMessage();
     // Asks the program to end; long runs on the user-interface thread look at GetTerminated.
     void Terminate();
     bool GetTerminated() const { return FTerminated; }
@@ -34,10 +41,96 @@ public:
     void ShowException(const std::string &Message);
 
 private:
+    void FinishMessages();
+
     std::atomic<bool> FTerminated{false};
     std::string FTitle;
     std::string FExeName;
 };
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
+
+// A top-level window. Forms start hidden; Left, Top, Width and Height are the window's own, and
+// the controls placed on it are positioned in its client area. The widget is made on the first
+// Show (or ShowModal) and lives until the form dies.
+class TForm : public TWidgetControl<TCustomForm> {
+public:
+    explicit TForm(TComponent *AOwner);
+    ~TForm() override;
+
+    void SetCaption(const std::string &Value) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    void Show();
+    void Hide();
+    // Shows the form modally and handles messages until ModalResult is set (a button with a
+    // modal result, Close, the application ending); answers the result. Raises EInvalidOperation
+    // for a form already visible.
+    TModalResult ShowModal();
+    // Asks to close: a modal form gets mrCancel; otherwise OnClose decides what happens (by
+    // default the form is hidden).
+    void Close();
+    // Frees the form once the messages waiting now are handled (from inside its own handlers).
+    void Release();
+    bool GetModal() const { return FModal; }
+
+    TModalResult GetModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    TFormStyle GetFormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
+    TFormBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    TPosition GetPosition() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+    // The control that has the focus when the form is shown.
+    TWinControl *GetActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl *Value);
+    bool GetAutoScroll() const { return FAutoScroll; }
+    void SetAutoScroll(bool Value) { FAutoScroll = Value; }
+
+    void CreateWidget() override;
+
+    TCloseEvent OnClose;
+    TNotifyEvent OnDestroy;
+
+protected:
+    // Runs OnClose; a form class that decides itself what closing means overrides it.
+    virtual void DoClose(TCloseAction &Action);
+    void BeforeDestruction() override;
+    void VisibleChanged() override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    void ApplyWindowStyle();
+    void PlaceOnScreen();
+    void EndModal();
+
+    TModalResult FModalResult = mrNone;
+    bool FModal = false;
+    TFormStyle FFormStyle = TFormStyle::fsNormal;
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TPosition FPosition = TPosition::poDesigned;
+    TWinControl *FActiveControl = nullptr;
+    bool FAutoScroll = true;
+    bool FDestroyHandled = false;
+    // Cleared when the form dies, so a release still pending finds it gone.
+    std::shared_ptr<TForm *> FSelf;
+};
+
+void RegisterFormsClasses();
 
 // The process's application object, created with the Qt application on first use, which must be
 // on the main thread (EThread otherwise).

@@ -5,9 +5,12 @@
 #include "KPFilterTestUtil.h"
 
 #include "filters/KPFilters.h"
+#include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
 #include "platform/Forms.h"
 #include "platform/Threads.h"
+#include "preview/KPFeedBack.h"
+#include "tests/support/KPLater.h"
 
 #include <gtest/gtest.h>
 
@@ -329,21 +332,6 @@ TEST_F(KPFiltersTest, AHandlerMayStartTheNextRunFromOnError) {
     EXPECT_EQ(filter.Log->Get(), "B D1 E! B D1 N D2 E");
 }
 
-TEST_F(KPFiltersTest, DestroyingAFilterWaitsForItsBackgroundRun) {
-    TComponent owner(nullptr);
-    TKPGraphicStorage store(&owner);
-    FillStore(store, 3);
-    auto *filter = new TRecordingFilter(nullptr);
-    const std::shared_ptr<TRunLog> log = filter->Log;
-    filter->SetShowProgress(false);
-    filter->OnDraw = [](int) { std::this_thread::sleep_for(20ms); };
-    filter->FilterPages(&store, 1, -1, true);
-    delete filter;
-    EXPECT_EQ(log->Get(), "B D1 N D2 N D3 E");
-    EXPECT_EQ(store.GetLinkCount(), 0);
-    EXPECT_FALSE(store.GetPagesLocked());
-}
-
 TEST_F(KPFiltersTest, NoProgressWindowWithoutShowProgress) {
     TComponent owner(nullptr);
     TKPGraphicStorage store(&owner);
@@ -360,6 +348,102 @@ TEST_F(KPFiltersTest, NoPagesIsAnError) {
     EXPECT_THROW(filter.FilterPages(nullptr, 1, -1, false), Exception);
     EXPECT_EQ(filter.Log->Get(), "");
     EXPECT_FALSE(filter.GetBusy());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The progress window
+
+TEST_F(KPFiltersTest, ARunShowsItsProgressAndFreesTheWindow) {
+    TComponent owner(nullptr);
+    TKPGraphicStorage store(&owner);
+    FillStore(store, 5);
+    TRecordingFilter filter(nullptr);
+    filter.ClassOptions.Include(TKPFilterClassOption::foEmulateCopies);
+    KPPrinter()->SetCopies(3);
+    std::vector<int> positions;
+    filter.OnDraw = [&](int) {
+        ASSERT_NE(filter.Progress, nullptr);
+        EXPECT_TRUE(filter.Progress->GetVisible());
+        EXPECT_EQ(filter.Progress->GetCaption(), LS_PrintingInProgressStr);
+        EXPECT_EQ(filter.Progress->ProgressBar->GetMax(), 9);
+        positions.push_back(filter.Progress->ProgressBar->GetPosition());
+    };
+    filter.FilterPages(&store, 2, 4, false);
+    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(filter.Progress, nullptr);
+}
+
+TEST_F(KPFiltersTest, ASaveFilterShowsTheFilterTitle) {
+    TComponent owner(nullptr);
+    TKPGraphicStorage store(&owner);
+    FillStore(store, 1);
+    TRecording<TKPCustomSaveFilter> filter(nullptr);
+    std::string title;
+    filter.OnDraw = [&](int) { title = filter.Progress->GetCaption(); };
+    filter.FilterPages(&store, 1, -1, false);
+    EXPECT_EQ(title, LS_FilterInProgressStr);
+}
+
+// The user's click or close arrives while the run ticks between pages.
+TEST_F(KPFiltersTest, TheWindowsCancelButtonAndTitleBarStopTheRun) {
+    for (const bool titleBar : {false, true}) {
+        SCOPED_TRACE(titleBar);
+        TComponent owner(nullptr);
+        TKPGraphicStorage store(&owner);
+        FillStore(store, 50);
+        TRecordingFilter filter(nullptr);
+        filter.OnDraw = [](int) { std::this_thread::sleep_for(3ms); };
+        const TLater user([&] {
+            if (titleBar)
+                filter.Progress->Close();
+            else
+                filter.Progress->BitBtnCancel->Click();
+        });
+        filter.FilterPages(&store, 1, -1, false);
+        EXPECT_TRUE(filter.Canceled);
+        EXPECT_FALSE(filter.GetRunFailed());
+        const std::string steps = filter.Log->Get();
+        EXPECT_EQ(steps.substr(steps.size() - 2), " E");
+        EXPECT_EQ(steps.find("D50"), std::string::npos) << steps;
+    }
+}
+
+// Destruction waits for a background run; from inside a foreground run (a host's handler of a
+// message the progress window handles) it drops the run, and the caller gets the silent abort.
+TEST_F(KPFiltersTest, DestroyingAFilterDuringItsRun) {
+    for (const bool background : {true, false}) {
+        SCOPED_TRACE(background);
+        TComponent owner(nullptr);
+        TKPGraphicStorage store(&owner);
+        FillStore(store, 3);
+        auto *filter = new TRecordingFilter(nullptr);
+        const std::shared_ptr<TRunLog> log = filter->Log;
+        filter->OnDraw = [](int) { std::this_thread::sleep_for(10ms); };
+        if (background) {
+            filter->FilterPages(&store, 1, -1, true);
+            delete filter;
+            EXPECT_EQ(log->Get(), "B D1 N D2 N D3 E");
+        } else {
+            const TLater host([&] { delete filter; });
+            EXPECT_THROW(filter->FilterPages(&store, 1, -1, false), EAbort);
+            EXPECT_EQ(log->Get(), "B D1 E!");
+        }
+        EXPECT_EQ(store.GetLinkCount(), 0);
+        EXPECT_FALSE(store.GetPagesLocked());
+        Application()->ProcessMessages();
+    }
+}
+
+TEST_F(KPFiltersTest, ABackgroundRunShowsItsProgressOnTheUserInterfaceThread) {
+    TComponent owner(nullptr);
+    TKPGraphicStorage store(&owner);
+    FillStore(store, 3);
+    TRecordingFilter filter(nullptr);
+    filter.FilterPages(&store, 1, -1, true);
+    filter.WaitFor();
+    EXPECT_EQ(filter.Log->Get(), "B D1 N D2 N D3 E");
+    EXPECT_EQ(filter.Progress, nullptr);
+    ExpectRunEnded(filter, store);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,149 @@
+// The widgets of the window classes. One table maps each control on screen to its widget; the
+// widget pointers are guarded, so a child whose widget went with its parent's finds it gone.
+// Everything here runs on the user-interface thread.
+#include "Widgets.h"
+
+#include "Forms.h"
+#include "GraphicsQt.h"
+#include "WidgetsQt.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <unordered_map>
+
+namespace kp {
+
+namespace {
+
+std::unordered_map<const TControl *, QPointer<QWidget>> &WidgetTable() {
+    // Never destroyed: controls of static lifetime may ask after the program's statics are gone.
+    static auto *table = new std::unordered_map<const TControl *, QPointer<QWidget>>;
+    return *table;
+}
+
+int EventDepth = 0;
+
+} // namespace
+
+void WidgetsNeeded() {
+    EnsureGuiApplication();
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw EInvalidOperation("Windows need the Qt application to be a QApplication");
+}
+
+bool HeadlessPlatform() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+QWidget *WidgetOf(const TControl *Control) {
+    const auto &table = WidgetTable();
+    const auto it = table.find(Control);
+    return it == table.end() ? nullptr : it->second.data();
+}
+
+QWidget *ParentWidgetOf(const TControl *Control) {
+    return Control->GetParent() ? WidgetOf(Control->GetParent()) : nullptr;
+}
+
+void AttachWidget(TControl *Control, QWidget *Widget) {
+    WidgetTable()[Control] = Widget;
+    SyncWidget(Control);
+}
+
+bool WidgetExists(const TControl *Control) {
+    return WidgetOf(Control) != nullptr;
+}
+
+void DestroyWidget(const TControl *Control) {
+    auto &table = WidgetTable();
+    const auto it = table.find(Control);
+    if (it == table.end())
+        return;
+    const QPointer<QWidget> widget = it->second;
+    table.erase(it);
+    if (!widget)
+        return;
+    if (InEventDispatch()) {
+        // Qt still works with the widget (or a child of it) after the handler returns.
+        widget->hide();
+        widget->deleteLater();
+        return;
+    }
+    delete widget.data();
+}
+
+void CreateChildWidgets(TWinControl *Parent) {
+    for (TControl *child : std::vector<TControl *>(Parent->Controls()))
+        if (auto *widgetControl = dynamic_cast<IWidgetControl *>(child))
+            widgetControl->CreateWidget();
+}
+
+void SyncWidget(TControl *Control) {
+    QWidget *widget = WidgetOf(Control);
+    if (!widget)
+        return;
+    const QRect bounds(Control->GetLeft(), Control->GetTop(), Control->GetWidth(), Control->GetHeight());
+    if (widget->isWindow()) {
+        // A window's position is its frame's; its visibility is the form's to manage.
+        if (widget->pos() != bounds.topLeft())
+            widget->move(bounds.topLeft());
+        if (widget->size() != bounds.size())
+            widget->resize(bounds.size());
+    } else {
+        if (widget->geometry() != bounds)
+            widget->setGeometry(bounds);
+        widget->setVisible(Control->GetVisible());
+    }
+    widget->setEnabled(Control->GetEnabled());
+    const QFont &font = ToQFont(*Control->GetFont());
+    if (widget->font() != font)
+        widget->setFont(font);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ToQColor(Control->GetColor()));
+    palette.setColor(QPalette::WindowText, ToQColor(Control->GetFont()->GetColor()));
+    palette.setColor(QPalette::ButtonText, ToQColor(Control->GetFont()->GetColor()));
+    widget->setPalette(palette);
+}
+
+void RepaintWidget(const TControl *Control) {
+    if (QWidget *widget = WidgetOf(Control))
+        widget->repaint();
+}
+
+void FocusWidget(const TControl *Control) {
+    QWidget *widget = WidgetOf(Control);
+    if (!widget)
+        return;
+    if (widget->isWindow() && !HeadlessPlatform()) {
+        widget->raise();
+        widget->activateWindow();
+    }
+    widget->setFocus();
+}
+
+bool InEventDispatch() {
+    return EventDepth > 0;
+}
+
+void EnterEventDispatch() {
+    ++EventDepth;
+}
+
+void LeaveEventDispatch() {
+    --EventDepth;
+}
+
+void ShowHandlerException(const std::exception_ptr &Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        Application()->ShowException(e.what());
+    } catch (...) {
+        Application()->ShowException("Unknown error");
+    }
+}
+
+} // namespace kp

@@ -1,0 +1,28 @@
+// Test support: a call made from the user-interface thread's message processing, as a user's
+// click or a window manager's request arrives while a window waits or a run ticks.
+#pragma once
+
+#include "platform/ExtCtrls.h"
+
+#include <functional>
+#include <utility>
+
+namespace kp::test {
+
+// Runs Call once, from the first message processing after about Delay milliseconds.
+class TLater {
+public:
+    explicit TLater(std::function<void()> ACall, int Delay = 1) : FCall(std::move(ACall)) {
+        FTimer.SetInterval(Delay);
+        FTimer.OnTimer = [this](TObject *) {
+            FTimer.SetEnabled(false);
+            FCall();
+        };
+    }
+
+private:
+    std::function<void()> FCall;
+    TTimer FTimer{nullptr};
+};
+
+} // namespace kp::test
