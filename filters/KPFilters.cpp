@@ -10,6 +10,7 @@
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicStorage.h"
 #include "foundation/KPPrinters.h"
+#include "foundation/KPStartup.h"
 #include "foundation/KPUtils.h"
 #include "platform/Forms.h"
 #include "platform/ScopeGuard.h"
@@ -18,37 +19,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace kp {
 
 namespace {
 
-// The list lives from first use to the end of the program; filters destroyed after it (the
-// spool filter singleton, filters of forms that outlive it) find it gone and leave it alone.
-class TActiveFilterList {
-public:
-    ~TActiveFilterList();
-    TList List;
-    static inline bool Gone = false;
-};
-
-TActiveFilterList &FilterList() {
-    static TActiveFilterList list;
-    return list;
-}
-
-TActiveFilterList::~TActiveFilterList() {
-    // Shut-down: a background print or save still running finishes before the program ends.
-    const std::vector<void *> filters = List.Items();
-    for (void *filter : filters) {
-        try {
-            static_cast<TKPCustomFilter *>(filter)->WaitFor();
-        } catch (...) {
-        }
-    }
-    Gone = true;
-}
+// Made by start-up and freed by shut-down, which runs after the library's static objects are
+// gone: a plain pointer. Filters destroyed after it (the spool filter singleton, filters of forms
+// that outlive it) find it gone and leave it alone.
+constinit TList *Filters = nullptr;
 
 std::string MessageOf(const std::exception_ptr &Error) {
     try {
@@ -252,7 +233,9 @@ void TKPCustomFilter::DoFilterPages(TThread *Thread) {
     // Nobody waits for a background run: its failure goes to the user-interface thread, without
     // holding the worker (a handler may well start the next run of this filter).
     TThread::Queue([alive = FAlive, message = MessageOf(failure)] {
-        if (TKPCustomFilter *filter = *alive)
+        if (!LibraryStarted())
+            std::cerr << message << std::endl; // shut-down: the application object is gone
+        else if (TKPCustomFilter *filter = *alive)
             filter->ReportError(message);
         else
             Application()->ShowException(message);
@@ -392,6 +375,9 @@ void TKPCustomFilter::SetPages(TKPGraphicStorage *Value) {
 // Progress
 
 void TKPCustomFilter::CreateProgress() {
+    // Shut-down waits for runs after the application object is gone: they go on without a window.
+    if (!LibraryStarted())
+        return;
     const bool printing = dynamic_cast<TKPCustomPrintFilter *>(this) != nullptr;
     Progress = Create<TfrmKPFeedBack>(printing ? LS_PrintingInProgressStr : LS_FilterInProgressStr, 1);
     Progress->Show();
@@ -406,7 +392,7 @@ void TKPCustomFilter::BoundProgress() {
 
 void TKPCustomFilter::StepProgress() {
     // Tick handles messages, which may free this filter: nothing of it is touched afterwards.
-    if (Progress)
+    if (Progress && LibraryStarted())
         Progress->Tick();
 }
 
@@ -432,9 +418,24 @@ void TKPCustomSaveFilter::DiscardOutput() {
 // Unit routines
 
 TList *ActiveFilters() {
-    if (TActiveFilterList::Gone)
-        return nullptr;
-    return &FilterList().List;
+    return Filters;
+}
+
+void StartKPFilters() {
+    Filters = new TList;
+}
+
+void StopKPFilters() {
+    // A print or save still running on a worker thread ends before the program does.
+    const std::vector<void *> running = Filters->Items();
+    for (void *filter : running) {
+        try {
+            static_cast<TKPCustomFilter *>(filter)->WaitFor();
+        } catch (...) {
+        }
+    }
+    delete Filters;
+    Filters = nullptr;
 }
 
 void FilterPages(TKPGraphicStorage *Pages, TKPCustomFilter *Filter, int FirstPage, int LastPage,

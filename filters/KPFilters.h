@@ -171,6 +171,10 @@ private:
 
 // Every filter in existence, in order of creation; null once the library has shut down.
 TList *ActiveFilters();
+// Start-up and shut-down of the unit (KPStartup runs them): the list is made, and freed once the
+// runs still going on worker threads have ended.
+void StartKPFilters();
+void StopKPFilters();
 
 // Runs Filter (the spool filter when null) over the page range; see TKPCustomFilter::FilterPages.
 void FilterPages(TKPGraphicStorage *Pages, TKPCustomFilter *Filter, int FirstPage, int LastPage,

@@ -5,9 +5,8 @@
 #include "foundation/KPGraphicStorage.h"
 #include "foundation/KPGraphicSurface.h"
 #include "foundation/KPPrinters.h"
+#include "foundation/KPStartup.h"
 #include "foundation/KPUtils.h"
-
-#include <memory>
 
 namespace kp {
 
@@ -102,9 +101,18 @@ void TKPSpoolFilter::InternalDrawPage(TKPGraphicSurface *Page) {
     Page->PaintTo(*KPPrinter()->GetCanvas(), PrinterRect);
 }
 
+namespace {
+
+constinit TKPUnitObject<TKPSpoolFilter> Singleton;
+
+} // namespace
+
 TKPSpoolFilter *SpoolFilter() {
-    static const std::unique_ptr<TKPSpoolFilter> instance = std::make_unique<TKPSpoolFilter>(nullptr);
-    return instance.get();
+    return Singleton.Get([] { return Create<TKPSpoolFilter>(nullptr); });
+}
+
+void StopKPSpoolFilter() {
+    Singleton.Free();
 }
 
 void RegisterKPSpoolFilterClasses() {

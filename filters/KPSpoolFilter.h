@@ -47,8 +47,11 @@ private:
     int FRunCopies = 1;
 };
 
-// The shared spool filter, created without owner on first use and freed when the library unloads.
+// The shared spool filter, created without owner on first use and freed by shut-down (a call after
+// that makes a new one, which lives to the end of the process).
 TKPSpoolFilter *SpoolFilter();
+// Shut-down of the unit (KPStartup runs it).
+void StopKPSpoolFilter();
 
 void RegisterKPSpoolFilterClasses();
 

@@ -3,6 +3,7 @@
 #include "foundation/KPPrinters.h"
 
 #include "foundation/KPConsts.h"
+#include "foundation/KPStartup.h"
 #include "foundation/KPUtils.h"
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
@@ -297,27 +298,16 @@ void TKPPrinterWrapper::ExecuteSetup() {
 
 namespace {
 
-// Freed by shut-down, which runs after the library's static objects are destroyed: a plain
-// pointer, with no destructor of its own.
-std::mutex WrapperLock;
-constinit TKPPrinterWrapper *Wrapper = nullptr;
+constinit TKPUnitObject<TKPPrinterWrapper> Wrapper;
 
 } // namespace
 
 TKPPrinterWrapper *KPPrinter() {
-    const std::lock_guard guard(WrapperLock);
-    if (!Wrapper)
-        Wrapper = new TKPPrinterWrapper;
-    return Wrapper;
+    return Wrapper.Get([] { return new TKPPrinterWrapper; });
 }
 
 void StopKPPrinters() {
-    TKPPrinterWrapper *wrapper = nullptr;
-    {
-        const std::lock_guard guard(WrapperLock);
-        std::swap(wrapper, Wrapper);
-    }
-    delete wrapper;
+    Wrapper.Free();
 }
 
 } // namespace kp

@@ -2,6 +2,8 @@
 // it: built first among the library's own (initialisation priority) and so destroyed last.
 #include "foundation/KPStartup.h"
 
+#include "filters/KPFilters.h"
+#include "filters/KPSpoolFilter.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
 #include "foundation/KPUtils.h"
@@ -21,8 +23,12 @@ constexpr TKPUnitLifetime Units[] = {
     {"KPTypes", nullptr, nullptr},
     // No wrapper at start-up: KPPrinter() makes it on first use; shut-down frees it.
     {"KPPrinters", nullptr, StopKPPrinters},
-    // Next, in this order: KPFilters (ActiveFilters), KPPrintDialog (PrintParams), KPSaveDialog
-    // (SaveParams), KPPDFFilter (default document information and text control).
+    // The spool filter is made on first use; shut-down frees it after the filter list is gone.
+    {"KPSpoolFilter", nullptr, StopKPSpoolFilter},
+    // The filter list; its shut-down waits for the runs still going on the worker threads.
+    {"KPFilters", StartKPFilters, StopKPFilters},
+    // Next, in this order: KPPrintDialog (PrintParams), KPSaveDialog (SaveParams), KPPDFFilter
+    // (default document information and text control).
 };
 
 std::atomic<bool> Started{false};

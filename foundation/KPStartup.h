@@ -14,7 +14,9 @@
 // of its own would already be gone.
 #pragma once
 
+#include <mutex>
 #include <span>
+#include <utility>
 
 namespace kp {
 
@@ -29,5 +31,31 @@ struct TKPUnitLifetime {
 std::span<const TKPUnitLifetime> LibraryUnits();
 // True from the end of start-up to the start of shut-down.
 bool LibraryStarted();
+
+// A unit's process-wide object made on first use (from any thread) and freed by the unit's
+// shut-down; a use after that makes a new one, which lives to the end of the process. Declared
+// constinit at namespace scope: it has nothing to destroy, so it outlives the static objects that
+// shut-down comes after.
+template <typename T> class TKPUnitObject {
+public:
+    template <typename F> T *Get(F Make) {
+        const std::lock_guard guard(FLock);
+        if (!FObject)
+            FObject = Make();
+        return FObject;
+    }
+    void Free() {
+        T *object = nullptr;
+        {
+            const std::lock_guard guard(FLock);
+            std::swap(object, FObject);
+        }
+        delete object;
+    }
+
+private:
+    std::mutex FLock;
+    T *FObject = nullptr;
+};
 
 } // namespace kp

@@ -571,5 +571,35 @@ TEST_F(KPFiltersTest, DisplayNameFallsBackToTheNameAndIsStoredOnlyWhenItDiffers)
     EXPECT_FALSE(filter.IsDisplayName());
 }
 
+// A filter the child process below leaves running as it ends; held here for the leak check.
+TKPCustomFilter *RunningAtExit = nullptr;
+
+[[noreturn]] void StartARunAndExit(const std::string &Path) {
+    auto *store = new TKPGraphicStorage(nullptr); // freed by the run's end
+    FillStore(*store, 3);
+    auto *filter = new TRecordingFilter(nullptr);
+    RunningAtExit = filter;
+    filter->OnDraw = [](int) { std::this_thread::sleep_for(30ms); };
+    filter->OnEnd = [log = filter->Log, Path] { std::ofstream(Path) << log->Get(); };
+    filter->FilterPages(store, 1, -1, true);
+    std::exit(0);
+}
+
+// The child starts a background run and ends the program at once: shut-down waits for the run,
+// whose end step writes what it did into a file the parent reads.
+TEST(KPFiltersDeathTest, ShutDownWaitsForABackgroundRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from the start: it finds the parent's name in its environment.
+    const std::string mine =
+        (std::filesystem::temp_directory_path() / ("kpfilters-exit-" + std::to_string(getpid()) + ".txt"))
+            .string();
+    setenv("KP_FILTERS_EXIT_FILE", mine.c_str(), 0);
+    const std::string path = std::getenv("KP_FILTERS_EXIT_FILE");
+    EXPECT_EXIT(StartARunAndExit(path), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(path), "B D1 N D2 N D3 E");
+    std::filesystem::remove(path);
+    unsetenv("KP_FILTERS_EXIT_FILE");
+}
+
 } // namespace
 } // namespace kp::test

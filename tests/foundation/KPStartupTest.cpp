@@ -19,7 +19,8 @@ TEST(KPStartupTest, UnitsStartInTheLibrarysOrderBeforeAnyTestRuns) {
     std::vector<std::string> names;
     for (const TKPUnitLifetime &unit : LibraryUnits())
         names.emplace_back(unit.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"KPUtils", "KPConsts", "KPTypes", "KPPrinters"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"KPUtils", "KPConsts", "KPTypes", "KPPrinters",
+                                               "KPSpoolFilter", "KPFilters"}));
     EXPECT_TRUE(LibraryStarted());
     EXPECT_NE(TempDir, ".");
     EXPECT_FALSE(LS_PageStr.empty());
