@@ -107,7 +107,9 @@ void TComponent::BeforeDestruction() {
         FOwner->RemoveComponent(this);
 }
 
-void TComponent::GetChildren(const std::function<void(TComponent *)> &Proc, TComponent * /*Root*/) {
+void TComponent::GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *Root) {
+    if (Root != this)
+        return;
     for (TComponent *c : FComponents)
         if (!c->HasParent())
             Proc(c);

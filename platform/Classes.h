@@ -149,7 +149,9 @@ public:
     virtual TComponent *GetParentComponent() const { return nullptr; }
     virtual void SetParentComponent(TComponent * /*Value*/) {}
     // The components written nested inside this one, in order; Root is the component whose form
-    // file is written. Default: the owned components that have no parent.
+    // file is written. Default: for the root, its owned components that have no parent; for any
+    // other component nothing (what it owns itself is its own business: a form file's components
+    // are all owned by the root).
     virtual void GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *Root);
 
 protected:

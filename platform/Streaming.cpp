@@ -643,13 +643,6 @@ std::vector<std::string> SplitPath(const std::string &path) {
     }
 }
 
-const TClassInfo *NearestWith(const TObject *obj, bool children) {
-    for (const TClassInfo *c = GetClassInfo(obj); c; c = c->Parent)
-        if (children ? bool(c->GetChildren) : bool(c->SetParentComponent))
-            return c;
-    return nullptr;
-}
-
 } // namespace
 
 namespace streaming_detail {
@@ -664,7 +657,7 @@ public:
         try {
             if (root)
                 CheckRootClass(root, node);
-            ReadObject(node, FOwner, root);
+            ReadObject(node, nullptr, root);
             ResolveFixups();
             for (size_t i = 0; i < FLoading.size(); ++i)
                 FLoading[i]->Loaded();
@@ -697,10 +690,12 @@ private:
             Fail(node.Line, "Cannot read a " + node.ClassName + " into a " + root->ClassName());
     }
 
-    TComponent *ReadObject(const ObjectNode &node, TComponent *owner, TComponent *existing) {
-        TComponent *c = existing ? existing : (FRoot ? Reuse(node, owner) : nullptr);
+    // The outer object is the root (given, or made owned by the reader's owner); every object
+    // nested in it, at any depth, is owned by the root and placed in the object around it.
+    TComponent *ReadObject(const ObjectNode &node, TComponent *parent, TComponent *existing) {
+        TComponent *c = existing ? existing : (FRoot ? Reuse(node) : nullptr);
         if (!c)
-            c = Create(node, owner);
+            c = Create(node, FRoot ? FRoot : FOwner);
         if (!FRoot)
             FRoot = c;
         c->Loading();
@@ -708,9 +703,8 @@ private:
         const std::string where = node.Name.empty() ? node.ClassName : node.Name;
         if (!node.Name.empty() && c->GetName() != node.Name)
             Guard(node.Line, "Error reading " + where + ".Name", [&] { c->SetName(node.Name); });
-        if (!existing && owner)
-            if (const TClassInfo *hook = NearestWith(c, false))
-                Guard(node.Line, "Error reading " + where, [&] { hook->SetParentComponent(c, owner); });
+        if (parent)
+            Guard(node.Line, "Error reading " + where, [&] { c->SetParentComponent(parent); });
         for (const PropNode &p : node.Props)
             Guard(p.Line, "Error reading " + where + "." + p.Name, [&] { ReadProperty(c, p, where); });
         for (const ObjectNode &child : node.Children)
@@ -718,12 +712,12 @@ private:
         return c;
     }
 
-    // A component the owner's constructor already made under that name is read into, not made
-    // again: its owner would refuse the duplicate name. One this read made is a duplicate.
-    TComponent *Reuse(const ObjectNode &node, TComponent *owner) const {
-        if (!owner || node.Name.empty())
+    // A component the root's constructor already made under that name is read into, not made
+    // again: the root would refuse the duplicate name. One this read made is a duplicate.
+    TComponent *Reuse(const ObjectNode &node) const {
+        if (node.Name.empty())
             return nullptr;
-        TComponent *c = owner->FindComponent(node.Name);
+        TComponent *c = FRoot->FindComponent(node.Name);
         if (!c || std::find(FCreated.begin(), FCreated.end(), c) != FCreated.end() ||
             std::find(FLoading.begin(), FLoading.end(), c) != FLoading.end())
             return nullptr;
@@ -790,7 +784,7 @@ private:
         case TTypeKind::tkClass:
             return ReadObjectProp(target, prop, v, where);
         case TTypeKind::tkMethod:
-            throw EReadError("Events are not read from form files");
+            return ReadEvent(target, prop, v);
         default:
             break;
         }
@@ -841,6 +835,18 @@ private:
         default:
             throw EReadError("Property " + prop.Name + " cannot be read");
         }
+    }
+
+    // "OnClick = Button1Click": the host's resolver gives the callable for the name.
+    void ReadEvent(TObject *target, const TPropInfo &prop, const FormValue &v) const {
+        if (v.Type != TValueType::vaIdent)
+            BadKind(v, "handler name");
+        if (!prop.SetHandler)
+            throw EReadError("Event " + prop.Name + " cannot be set from a form file");
+        const std::any handler = FOptions.FindHandler ? FOptions.FindHandler(v.Text, prop) : std::any();
+        if (!handler.has_value())
+            throw EReadError("Handler " + v.Text + " not found");
+        prop.SetHandler(target, v.Text, handler);
     }
 
     void ReadObjectProp(TObject *target, const TPropInfo &prop, const FormValue &v,
@@ -957,15 +963,11 @@ private:
         const std::string pad(static_cast<size_t>(indent), ' ');
         FOut += pad + "object " + (c->GetName().empty() ? "" : c->GetName() + ": ") + info->Name + "\n";
         WriteProperties(c, "", indent + 2);
-        for (TComponent *child : Children(c))
+        std::vector<TComponent *> children;
+        c->GetChildren([&](TComponent *child) { children.push_back(child); }, FRoot);
+        for (TComponent *child : children)
             WriteObject(child, indent + 2);
         FOut += pad + "end\n";
-    }
-
-    static std::vector<TComponent *> Children(TComponent *c) {
-        if (const TClassInfo *hook = NearestWith(c, true))
-            return hook->GetChildren(c);
-        return c->Components();
     }
 
     void WriteProperties(TObject *obj, const std::string &prefix, int indent) {
@@ -976,7 +978,7 @@ private:
         for (const TPropInfo *prop : GetPropList(obj)) {
             if (isComponent && SameText(prop->Name, "Name"))
                 continue; // the object line carries it
-            if (prop->Kind == TTypeKind::tkMethod || !IsStoredProp(*prop, obj))
+            if (!IsStoredProp(*prop, obj))
                 continue;
             WriteProperty(obj, *prop, prefix, indent);
         }
@@ -995,6 +997,13 @@ private:
 
     void WriteProperty(TObject *obj, const TPropInfo &prop, const std::string &prefix, int indent) {
         const std::string name = prefix + prop.Name;
+        if (prop.Kind == TTypeKind::tkMethod) {
+            // Only a handler that carries its name can be found again; others are code, not data.
+            const std::string handler = prop.GetHandlerName ? prop.GetHandlerName(obj) : std::string();
+            if (!handler.empty())
+                Emit(indent, name, TextValue(TValueType::vaIdent, handler));
+            return;
+        }
         if (prop.Kind == TTypeKind::tkClass) {
             TObject *value = prop.GetObject(obj);
             if (!value)

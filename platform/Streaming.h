@@ -14,17 +14,24 @@
 //       end
 //     end
 //
-// Nested objects are the components a component owns (or what its class's GetChildren hook
-// gives). Properties equal to their default or not stored are left out; a class adds names of its
-// own through TPersistent::DefineProperties with a TFiler. Reading parses the whole text first,
-// then creates the tree, resolves component references once every component exists, and calls
-// Loaded on every component read. Errors name the line ("Line 7: ..."); a failed read frees every
-// component it created.
+// Every component of a form file is owned by the root (the outer object), and names are unique
+// within it; nesting is parenthood: an object is written inside its parent (what the parent's
+// GetChildren gives: a windowed control's controls owned by the root, the root's own components
+// without a parent) and placed there with SetParentComponent when read. References are plain names
+// within the root ("FocusControl = Label1", whichever branch Label1 is in); a component outside the
+// root is named by its path of owners ("Form2.DataSource1"). Events are written as the names of
+// their handlers ("OnClick = Button1Click", for handlers that carry one: TNamedHandler) and read
+// through the host's resolver. Properties equal to their default or not stored are left out; a
+// class adds names of its own through TPersistent::DefineProperties with a TFiler. Reading parses
+// the whole text first, then creates the tree, resolves component references once every
+// component exists, and calls Loaded on every component read. Errors name the line ("Line 7:
+// ..."); a failed read frees every component it created.
 #pragma once
 
 #include "Classes.h"
 #include "TypInfo.h"
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -146,6 +153,10 @@ struct TFormReadOptions {
     // Resolves a reference the tree itself does not hold (a component on the host's form, saved
     // as "Form1.DataSource1"); nullptr from it, or no resolver, makes the reference an error.
     std::function<TComponent *(const std::string &path)> FindComponent;
+    // Resolves the handler named in an event line to the callable to assign: a std::function of
+    // the event's type (Event.HandlerType) in a std::any. An empty std::any, or no resolver, makes
+    // the line an error naming the handler; a callable of another type is one too.
+    std::function<std::any(const std::string &HandlerName, const TPropInfo &Event)> FindHandler;
 };
 
 // Saves root and the components below it. Raises EWriteError for a value a form file cannot hold

@@ -193,6 +193,10 @@ void RaiseNoEnum(const std::string &prop) {
     throw EPropertyError("Property " + prop + ": its enumeration type is not registered");
 }
 
+void RaiseHandlerType(const std::string &event, const std::string &handler) {
+    throw EPropertyError("Handler " + handler + " does not fit the event " + event);
+}
+
 void RaiseWrongClass(const std::type_info &type) {
     const TClassInfo *info = FindClassInfo(type);
     throw EPropertyError(std::string("Object is not an instance of ") + (info ? info->Name : type.name()));

@@ -47,6 +47,7 @@
 #include "Classes.h"
 #include "Variants.h"
 
+#include <any>
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -82,7 +83,8 @@ enum class TTypeKind {
 // One published property. Raw values travel as variants: ordinal kinds (integer, char,
 // enumeration, boolean) as their integer ordinal, sets as their bits (int64), floats as double,
 // strings as text, variants as they are, int64 as int64. Class properties use GetObject/SetObject;
-// method (event) properties only tell whether they are assigned.
+// method (event) properties tell whether they are assigned and, over a std::function member, the
+// handler's name and how to assign one.
 struct TPropInfo {
     std::string Name;
     TTypeKind Kind = TTypeKind::tkUnknown;
@@ -92,7 +94,14 @@ struct TPropInfo {
     std::function<void(TObject *, const TVariant &)> Set;
     std::function<TObject *(TObject *)> GetObject;
     std::function<void(TObject *, TObject *)> SetObject;
-    std::function<bool(TObject *)> IsAssigned; // method properties
+    // Method (event) properties: whether a handler is assigned; for an event over a std::function
+    // member also its type, the name the assigned handler carries ("" for none) and the
+    // assignment of a handler resolved by name (raises EPropertyError for a callable of another
+    // type).
+    std::function<bool(TObject *)> IsAssigned;
+    const std::type_info *HandlerType = nullptr;
+    std::function<std::string(TObject *)> GetHandlerName;
+    std::function<void(TObject *, const std::string &HandlerName, const std::any &Handler)> SetHandler;
     bool HasDefault = false;
     int64_t Default = 0;                   // ordinal, set and int64 defaults
     TVariant DefaultValue;                 // float and string defaults
@@ -113,11 +122,6 @@ struct TClassInfo {
     std::vector<TPropInfo> Properties;                       // this class's own published properties
     std::function<bool(const TObject *)> IsInstance;         // obj is this class or derives from it
     int Depth = 0;                                           // number of registered ancestors
-    // Form files: the components written nested inside this one (default: the ones it owns, in
-    // order), and what to do with a nested component once it is created owned by its enclosing
-    // one (default: nothing). Inherited from the nearest ancestor that sets them.
-    std::function<std::vector<TComponent *>(TComponent *)> GetChildren;
-    std::function<void(TComponent *child, TComponent *parent)> SetParentComponent;
     bool InheritsFrom(std::string_view className) const;
     bool InheritsFrom(const TClassInfo *other) const;
 };
@@ -204,12 +208,29 @@ const TEnumInfo *FindEnumInfo(std::type_index type);
 [[noreturn]] void RaiseBadObject(const std::string &prop, const TObject *obj);
 [[noreturn]] void RaiseNoEnum(const std::string &prop);
 [[noreturn]] void RaiseWrongClass(const std::type_info &type);
+[[noreturn]] void RaiseHandlerType(const std::string &event, const std::string &handler);
 
 template <typename T> struct IsTSet : std::false_type {};
 template <typename E> struct IsTSet<TSet<E>> : std::true_type { using Element = E; };
 
 template <typename G, typename T> using GetterValue = std::remove_cvref_t<std::invoke_result_t<G, T *>>;
 } // namespace typinfo_detail
+
+// An event handler that carries its name, so that form files can write the event
+// ("OnClick = Button1Click"). Handlers read from a form file are assigned as these; a host assigns
+// one in code to have it written: Button1->OnClick = TNamedHandler<void(TObject *)>("Button1Click", f).
+template <typename Sig> class TNamedHandler;
+template <typename R, typename... A> class TNamedHandler<R(A...)> {
+public:
+    TNamedHandler(std::string name, std::function<R(A...)> call)
+        : FName(std::move(name)), FCall(std::move(call)) {}
+    R operator()(A... args) const { return FCall(std::forward<A>(args)...); }
+    const std::string &Name() const { return FName; }
+
+private:
+    std::string FName;
+    std::function<R(A...)> FCall;
+};
 
 template <typename E>
 const TEnumInfo &RegisterEnum(std::string_view typeName, std::vector<std::string> names) {
@@ -404,7 +425,27 @@ public:
         return Add(std::move(p));
     }
 
-    // An event: isAssigned is a callable taking T* or a pointer to a std::function member.
+    // An event over a std::function member: form files write and read it by handler name.
+    template <typename Sig, typename C>
+    requires std::derived_from<T, C> TClassBuilder &Event(std::string name, std::string typeName,
+                                                          std::function<Sig> C::*member) {
+        TPropInfo p = Begin(std::move(name), TTypeKind::tkMethod, std::move(typeName));
+        p.IsAssigned = [member](TObject *o) { return static_cast<bool>(Cast(o)->*member); };
+        p.HandlerType = &typeid(std::function<Sig>);
+        p.GetHandlerName = [member](TObject *o) -> std::string {
+            const auto *named = (Cast(o)->*member).template target<TNamedHandler<Sig>>();
+            return named ? named->Name() : std::string();
+        };
+        p.SetHandler = [member, n = p.Name](TObject *o, const std::string &handlerName,
+                                            const std::any &handler) {
+            const auto *call = std::any_cast<std::function<Sig>>(&handler);
+            if (!call)
+                typinfo_detail::RaiseHandlerType(n, handlerName);
+            Cast(o)->*member = TNamedHandler<Sig>(handlerName, *call);
+        };
+        return Add(std::move(p));
+    }
+    // An event known only by whether it is assigned (isAssigned: a callable taking T*).
     template <typename A> TClassBuilder &Event(std::string name, std::string typeName, A isAssigned) {
         TPropInfo p = Begin(std::move(name), TTypeKind::tkMethod, std::move(typeName));
         p.IsAssigned = [isAssigned](TObject *o) {
@@ -435,20 +476,6 @@ public:
     TClassBuilder &NoDefault() {
         if (TPropInfo *p = Last())
             p->HasDefault = false;
-        return *this;
-    }
-
-    // Form-file hooks (see TClassInfo).
-    template <typename F> TClassBuilder &Children(F getChildren) {
-        if (FInfo)
-            FInfo->GetChildren = [getChildren](TComponent *c) { return std::invoke(getChildren, Cast(c)); };
-        return *this;
-    }
-    template <typename F> TClassBuilder &ParentComponent(F setParent) {
-        if (FInfo)
-            FInfo->SetParentComponent = [setParent](TComponent *child, TComponent *parent) {
-                std::invoke(setParent, Cast(child), parent);
-            };
         return *this;
     }
 

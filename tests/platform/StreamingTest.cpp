@@ -183,10 +183,10 @@ const char *const SampleText = R"(object Report: TFormItem
   object Child1: TFormItem
     Tag = 4
     Color = 7
-    Buddy = Child1.Grandchild
-    object Grandchild: TFormItem
-      Count = 9
-    end
+    Buddy = Grandchild
+  end
+  object Grandchild: TFormItem
+    Count = 9
   end
   object Child2: TFormItem
     Font.Size = 12
@@ -218,7 +218,7 @@ TFormItem *BuildSample(TComponent *owner) {
     child1->SetName("Child1");
     child1->SetTag(4);
     child1->SetColor(7);
-    auto *grandchild = new TFormItem(child1);
+    auto *grandchild = new TFormItem(report);
     grandchild->SetName("Grandchild");
     grandchild->SetCount(9);
     child1->SetBuddy(grandchild);
@@ -283,12 +283,11 @@ TEST_F(StreamingTest, ReadBuildsTheTreeAndWritesItBackIdentically) {
     EXPECT_EQ(report->Data[39], 39);
     EXPECT_EQ(report->Points, (std::vector<int>{1, -2, 3}));
 
-    ASSERT_EQ(report->ComponentCount(), 2);
+    ASSERT_EQ(report->ComponentCount(), 3);
     auto *child1 = dynamic_cast<TFormItem *>(report->FindComponent("Child1"));
     auto *child2 = dynamic_cast<TFormItem *>(report->FindComponent("Child2"));
-    ASSERT_TRUE(child1 && child2);
-    auto *grandchild = dynamic_cast<TFormItem *>(child1->FindComponent("Grandchild"));
-    ASSERT_NE(grandchild, nullptr);
+    auto *grandchild = dynamic_cast<TFormItem *>(report->FindComponent("Grandchild"));
+    ASSERT_TRUE(child1 && child2 && grandchild);
     EXPECT_EQ(report->GetBuddy(), child2); // a reference to a component read later
     EXPECT_EQ(child1->GetBuddy(), grandchild);
     EXPECT_EQ(child2->GetBuddy(), report);
@@ -305,7 +304,7 @@ TEST_F(StreamingTest, ReadsIntoAGivenRoot) {
     TFormItem root(nullptr);
     EXPECT_EQ(TextToComponent(SampleText, nullptr, &root), &root);
     EXPECT_EQ(root.GetName(), "Report");
-    EXPECT_EQ(root.ComponentCount(), 2);
+    EXPECT_EQ(root.ComponentCount(), 3);
     EXPECT_EQ(root.LoadedCount, 1);
     EXPECT_EQ(ComponentToText(&root), SampleText);
     root.DestroyComponents();
