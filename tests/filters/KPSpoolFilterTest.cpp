@@ -8,6 +8,7 @@
 #include "filters/KPSpoolFilter.h"
 #include "foundation/KPPrinters.h"
 #include "platform/Printers.h"
+#include "platform/Threads.h"
 #include "tests/support/KPPrintQueue.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,57 @@ TEST_F(KPSpoolFilterTest, PagesArePlacedOnTheSheetInBothOrientations) {
         EXPECT_NEAR(ink->Bottom, p.Bottom, 1);
         RemoveFiles(pdfs);
     }
+}
+
+// A page without a paper size of its own (the printer's default paper) fills the printer's sheet.
+TEST_F(KPSpoolFilterTest, APageOnThePrintersOwnPaperFillsItsSheet) {
+    KPPrinter()->SetPaperSize(-1, -1, false, false);
+    TKPPrinterMetrics metrics;
+    KPPrinter()->LoadMetrics(metrics);
+    const int sheetWidth = Round(metrics.PhysicalWidth * 72.0 / metrics.PPIX);
+    const int sheetHeight = Round(metrics.PhysicalHeight * 72.0 / metrics.PPIY);
+    auto *page = PaperPage("", -1, -1, 1);
+    page->Width = 400;
+    page->Height = 600;
+    page->GetBrush()->SetColor(clBlack);
+    page->FillRect(Rect(0, 0, 400, 300)); // the top half
+    FStore.Add(page);
+    const std::string title = JobTitle("default_paper");
+    FilterPages(&FStore, nullptr, 1, -1, false);
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const PdfInfo info = *ReadPdfInfo(pdfs[0]);
+    EXPECT_NEAR(info.Width, sheetWidth, 2);
+    EXPECT_NEAR(info.Height, sheetHeight, 2);
+    const std::optional<InkBounds> ink = ReadInk(pdfs[0], 72);
+    ASSERT_TRUE(ink);
+    EXPECT_NEAR(ink->Left, 0, 1);
+    EXPECT_NEAR(ink->Top, 0, 1);
+    EXPECT_NEAR(ink->Right, ink->PageWidth - 1, 1);
+    EXPECT_NEAR(ink->Bottom, ink->PageHeight / 2 - 1, 2);
+    RemoveFiles(pdfs);
+}
+
+// The print dialog and the preview ask the shared printer wrapper while a background job uses it.
+TEST_F(KPSpoolFilterTest, TheWrapperServesTheUserInterfaceDuringABackgroundPrint) {
+    FillNamedPages(FStore, 6);
+    const std::string title = JobTitle("shared_wrapper");
+    const std::string queue = KPPrinter()->GetPrinterName();
+    FilterPages(&FStore, nullptr, 1, -1, true);
+    int queries = 0;
+    while (SpoolFilter()->GetBusy()) {
+        EXPECT_EQ(KPPrinter()->GetPrinterName(), queue);
+        EXPECT_GE(KPPrinter()->Printers()->Count(), 1);
+        EXPECT_GE(KPPrinter()->GetCopies(), 1);
+        ++queries;
+        CheckSynchronize();
+    }
+    SpoolFilter()->WaitFor();
+    EXPECT_GT(queries, 0);
+    const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(ReadPdfInfo(pdfs[0])->Pages, 6);
+    RemoveFiles(pdfs);
 }
 
 } // namespace
