@@ -196,7 +196,7 @@ void TKPCustomFilter::FilterPages(TKPGraphicStorage *APages, int AFirstPage, int
     try {
         SetPages(APages);
         if (Background) {
-            FThread = std::make_unique<TFilterThread>(this);
+            FThread.reset(Create<TFilterThread>(this)); // suspended: Start below runs it
             FThread->Start();
         }
     } catch (...) {

@@ -412,7 +412,7 @@ TApplication *Application() {
     static const std::unique_ptr<TApplication> instance = [] {
         if (!IsMainThread())
             throw EThread("The application must be created on the main thread");
-        return std::make_unique<TApplication>();
+        return std::unique_ptr<TApplication>(Create<TApplication>());
     }();
     return instance.get();
 }
