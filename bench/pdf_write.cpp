@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,8 +83,9 @@ kp::TKPGraphicSurface *ListingPage(int PageNumber, int FirstRow, int Rows) {
     return page;
 }
 
-// The time to write Size bytes as one plain file in blocks, the floor any writer of that file has.
-double PlainWriteSeconds(const std::string &FileName, int64_t Size) {
+// The time to write Size bytes as one plain file in blocks, the floor any writer of that file has:
+// into the page cache, or (Synced) until they are on the disk.
+double PlainWriteSeconds(const std::string &FileName, int64_t Size, bool Synced) {
     const std::vector<char> block(1 << 18, 'x');
     TStopwatch watch;
     FILE *file = std::fopen(FileName.c_str(), "wb");
@@ -91,6 +93,9 @@ double PlainWriteSeconds(const std::string &FileName, int64_t Size) {
         return 0;
     for (int64_t left = Size; left > 0; left -= static_cast<int64_t>(block.size()))
         std::fwrite(block.data(), 1, static_cast<size_t>(std::min<int64_t>(left, block.size())), file);
+    std::fflush(file);
+    if (Synced)
+        ::fsync(::fileno(file));
     std::fclose(file);
     const double seconds = watch.Seconds();
     std::remove(FileName.c_str());
@@ -129,13 +134,16 @@ bool Run(int Rows, const std::string &Folder) {
     const double writeSeconds = write.Seconds();
     const int64_t size = FileSize(fileName);
     std::remove(fileName.c_str());
-    const double plainSeconds = PlainWriteSeconds(fileName, size);
+    const double plainSeconds = PlainWriteSeconds(fileName, size, false);
+    const double syncedSeconds = PlainWriteSeconds(fileName, size, true);
 
+    const double mebibytes = size / (1024.0 * 1024.0);
     std::cout << Rows << " rows, " << pageNumber << " pages: fill " << fillSeconds << " s, read back "
-              << readSeconds << " s, PDF " << writeSeconds << " s, " << size / (1024.0 * 1024.0) << " MiB ("
-              << size / (1024.0 * 1024.0) / writeSeconds << " MiB/s), plain write of the same bytes "
-              << plainSeconds << " s (PDF takes " << writeSeconds / plainSeconds << " x), peak RSS "
-              << PeakRssKiB() / 1024 << " MiB\n";
+              << readSeconds << " s, PDF " << writeSeconds << " s, " << mebibytes << " MiB ("
+              << mebibytes / writeSeconds << " MiB/s); the same bytes written plainly " << plainSeconds
+              << " s (PDF " << writeSeconds / plainSeconds << " x), to the disk " << syncedSeconds
+              << " s (PDF " << writeSeconds / syncedSeconds << " x); peak RSS " << PeakRssKiB() / 1024
+              << " MiB\n";
     return size > 0;
 }
 

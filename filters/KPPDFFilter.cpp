@@ -305,7 +305,7 @@ void AppendPdfNumber(std::string &Out, double X) {
         while (end[-1] == '0')
             --end;
     }
-    Out.append(buffer, end);
+    Out.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 void AppendPdfString(std::string &Out, std::string_view Text) {

@@ -184,7 +184,9 @@ TEST(PDFFonts, EncodingAndForceASCII) {
         filter.SetForceASCII(true);
         RunPdf(filter, owned.Store);
         ExpectValidPdf(folder.File("encoding.pdf"));
-        EXPECT_NE(ReadFileBytes(folder.File("encoding.pdf")).find(line), std::string::npos) << line;
+        const std::string bytes = ReadFileBytes(folder.File("encoding.pdf"));
+        EXPECT_NE(bytes.find(line), std::string::npos) << line;
+        EXPECT_EQ(bytes.find("/FontDescriptor"), std::string::npos) << "standard fonts have no descriptor";
     }
 }
 

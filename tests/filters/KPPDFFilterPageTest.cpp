@@ -137,10 +137,16 @@ TEST(PDFPage, LandscapePageOfAChainRendersOnItsOwnHeight) {
     SetBrush(*landscape, clBlue);
     landscape->FillRect(Rect(50, 50, 150, 150));
     landscape->FillRect(Rect(1000, 700, 1100, 780));
+    // Texts are compared apart: the reader's font may differ from the page's.
+    SetBrush(*landscape, clWhite, TBrushStyle::bsClear);
+    landscape->TextOut(200, 60, "Landscape heading");
+    const TKPMetaRect heading = landscape->GetObjects(landscape->GetObjectCount() - 1)->BoundsRect;
     owned.Store.Add(landscape);
     const std::string file = SaveValidPdf(owned.Store, folder.File("landscape.pdf"));
     ExpectRenderedLikePainted(*owned.Store.GetPages(0), file, 1);
-    ExpectRenderedLikePainted(*owned.Store.GetPages(1), file, 2);
+    ExpectRenderedLikePainted(*owned.Store.GetPages(1), file, 2, {FromMetaRect(heading)});
+    const TToolResult text = RunTool("pdftotext -layout -f 2 -l 2 " + Quoted(file) + " -");
+    EXPECT_NE(text.Output.find("Landscape heading"), std::string::npos) << text.Output;
 }
 
 TEST(PDFPage, TextLinesFollowTheSpecimen) {
