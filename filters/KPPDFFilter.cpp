@@ -23,21 +23,20 @@ const std::array<std::string_view, 14> PS1FONTNAMES = {
     "Symbol",           "Times-Roman",    "Times-Bold",        "Times-Italic",
     "Times-BoldItalic", "ZapfDingbats"};
 
-// Process-wide defaults, built on first use and freed at exit. (They move to the library's list of
-// start-up objects once it exists.)
-TKPPDFFilterDocumentInfo &DefaultDocumentInfo() {
-    static TKPPDFFilterDocumentInfo info;
-    static const bool made = [] {
-        info.SetCreator("TavrelReport VCL Library (KPLib for Linux)");
-        return true;
-    }();
-    (void)made;
-    return info;
+TKPPDFFilterDocumentInfo *DefaultDocumentInfo = nullptr;
+TKPPDFFilterTextControl *DefaultTextControl = nullptr;
+
+void StartKPPDFFilter() {
+    DefaultDocumentInfo = new TKPPDFFilterDocumentInfo;
+    DefaultDocumentInfo->SetCreator("TavrelReport VCL Library (KPLib for Linux)");
+    DefaultTextControl = new TKPPDFFilterTextControl;
 }
 
-TKPPDFFilterTextControl &DefaultTextControl() {
-    static TKPPDFFilterTextControl control;
-    return control;
+void StopKPPDFFilter() {
+    delete DefaultDocumentInfo;
+    DefaultDocumentInfo = nullptr;
+    delete DefaultTextControl;
+    DefaultTextControl = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,8 +201,11 @@ void TKPPDFFilter::Reset() {
     FPageObjects.clear();
     FObjectCount = 0;
     FOutput.reset();
-    FDocumentInfo->Assign(&DefaultDocumentInfo());
-    FTextControl->Assign(&DefaultTextControl());
+    // A filter made after the library's shut-down keeps its own defaults.
+    if (DefaultDocumentInfo != nullptr)
+        FDocumentInfo->Assign(DefaultDocumentInfo);
+    if (DefaultTextControl != nullptr)
+        FTextControl->Assign(DefaultTextControl);
 }
 
 namespace {

@@ -184,9 +184,12 @@ extern const std::array<std::string_view, 14> PS1FONTNAMES;
 // Registers the filter and its settings classes with their published properties.
 void RegisterKPPDFFilterClasses();
 
-// The process-wide defaults copied into every new filter.
-TKPPDFFilterDocumentInfo &DefaultDocumentInfo();
-TKPPDFFilterTextControl &DefaultTextControl();
+// The process-wide defaults copied into every new filter: made by the unit's start-up, freed by its
+// shut-down (KPStartup runs both), null before and after.
+extern TKPPDFFilterDocumentInfo *DefaultDocumentInfo;
+extern TKPPDFFilterTextControl *DefaultTextControl;
+void StartKPPDFFilter();
+void StopKPPDFFilter();
 
 class TKPPDFFilter : public TKPCustomSaveFilter {
 public:
@@ -213,7 +216,7 @@ public:
     bool GetForceASCII() const { return FForceASCII; }
     void SetForceASCII(bool Value) { FForceASCII = Value; }
 
-    // Copies the process-wide defaults into the document info and text control.
+    // Copies the process-wide defaults (while they exist) into the document info and text control.
     void Reset();
     void FixupPageSetup();
 

@@ -3,6 +3,7 @@
 #include "foundation/KPStartup.h"
 
 #include "filters/KPFilters.h"
+#include "filters/KPPDFFilter.h"
 #include "filters/KPSpoolFilter.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
@@ -27,8 +28,9 @@ constexpr TKPUnitLifetime Units[] = {
     {"KPSpoolFilter", nullptr, StopKPSpoolFilter},
     // The filter list; its shut-down waits for the runs still going on the worker threads.
     {"KPFilters", StartKPFilters, StopKPFilters},
-    // Next, in this order: KPPrintDialog (PrintParams), KPSaveDialog (SaveParams), KPPDFFilter
-    // (default document information and text control).
+    // Here, in this order: KPPrintDialog (PrintParams), KPSaveDialog (SaveParams).
+    // The default document information and text control; freed first at shut-down.
+    {"KPPDFFilter", StartKPPDFFilter, StopKPPDFFilter},
 };
 
 std::atomic<bool> Started{false};

@@ -132,7 +132,7 @@ TEST(PDFSettings, ConstructionDefaults) {
     EXPECT_EQ(filter.GetPageLayout(), TKPPDFFilterPageLayout::plRegular);
     EXPECT_EQ(filter.GetFontEncoding(), TKPPDFFilterFontEncoding::feWinAnsiEncoding);
     EXPECT_FALSE(filter.GetForceASCII());
-    EXPECT_EQ(filter.GetDocumentInfo()->GetCreator(), DefaultDocumentInfo().GetCreator());
+    EXPECT_EQ(filter.GetDocumentInfo()->GetCreator(), DefaultDocumentInfo->GetCreator());
     EXPECT_FALSE(filter.GetDocumentInfo()->GetCreator().empty());
     EXPECT_TRUE(filter.GetTextControl()->GetFormFeed());
     EXPECT_FALSE(filter.GetTextControl()->GetWordWrap());
@@ -149,14 +149,28 @@ TEST(PDFSettings, ConstructionDefaults) {
 }
 
 TEST(PDFSettings, NewFiltersCopyTheProcessDefaults) {
-    const std::string before = DefaultDocumentInfo().GetAuthor();
-    DefaultDocumentInfo().SetAuthor("Default author");
-    DefaultTextControl().SetTabSize(4);
+    ASSERT_NE(DefaultDocumentInfo, nullptr) << "made by start-up";
+    ASSERT_NE(DefaultTextControl, nullptr);
+    const std::string before = DefaultDocumentInfo->GetAuthor();
+    DefaultDocumentInfo->SetAuthor("Default author");
+    DefaultTextControl->SetTabSize(4);
     TKPPDFFilter filter(nullptr);
-    DefaultDocumentInfo().SetAuthor(before);
-    DefaultTextControl().SetTabSize(8);
+    DefaultDocumentInfo->SetAuthor(before);
+    DefaultTextControl->SetTabSize(8);
     EXPECT_EQ(filter.GetDocumentInfo()->GetAuthor(), "Default author");
     EXPECT_EQ(filter.GetTextControl()->GetTabSize(), 4);
+}
+
+TEST(PDFSettings, AFilterMadeAfterShutDownHasNoDefaults) {
+    StopKPPDFFilter();
+    EXPECT_EQ(DefaultDocumentInfo, nullptr);
+    {
+        TKPPDFFilter filter(nullptr);
+        EXPECT_EQ(filter.GetDocumentInfo()->GetCreator(), "");
+        EXPECT_TRUE(filter.GetTextControl()->GetFormFeed());
+    }
+    StartKPPDFFilter();
+    EXPECT_NE(DefaultDocumentInfo->GetCreator(), "");
 }
 
 TEST(PDFSettings, SettersCopyAndNilClears) {

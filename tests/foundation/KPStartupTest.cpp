@@ -20,7 +20,7 @@ TEST(KPStartupTest, UnitsStartInTheLibrarysOrderBeforeAnyTestRuns) {
     for (const TKPUnitLifetime &unit : LibraryUnits())
         names.emplace_back(unit.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"KPUtils", "KPConsts", "KPTypes", "KPPrinters",
-                                               "KPSpoolFilter", "KPFilters"}));
+                                               "KPSpoolFilter", "KPFilters", "KPPDFFilter"}));
     EXPECT_TRUE(LibraryStarted());
     EXPECT_NE(TempDir, ".");
     EXPECT_FALSE(LS_PageStr.empty());
