@@ -22,6 +22,7 @@
 class QFont;
 class QImage;
 class QPainter;
+class QRectF;
 
 namespace kp {
 
@@ -480,6 +481,8 @@ public:
     void Rectangle(const TRect &r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void Ellipse(int left, int top, int right, int bottom);
     void Ellipse(const TRect &r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+    // A rectangle with corners rounded by ellipses of cx x cy pixels.
+    void RoundRect(int left, int top, int right, int bottom, int cx, int cy);
     void FillRect(const TRect &r);
     // A one-pixel frame in the brush colour.
     void FrameRect(const TRect &r);
@@ -522,6 +525,9 @@ public:
     Impl &GetImpl() const { return *FImpl; }
 
 private:
+    // Ellipses and rounded rectangles: the fill, then the outline inset by half the pen.
+    void CurvedShape(const TRect &Rect, const std::function<void(QPainter &, const QRectF &)> &Draw);
+
     std::unique_ptr<TPen> FPen;
     std::unique_ptr<TBrush> FBrush;
     std::unique_ptr<TFont> FFont;

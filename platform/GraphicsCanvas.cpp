@@ -459,13 +459,24 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
-    const TRect r = Normalized({left, top, right, bottom});
+    CurvedShape({left, top, right, bottom}, [](QPainter &p, const QRectF &box) { p.drawEllipse(box); });
+}
+
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int cx, int cy) {
+    const double rx = std::max(cx, 0) / 2.0;
+    const double ry = std::max(cy, 0) / 2.0;
+    CurvedShape({left, top, right, bottom},
+                [rx, ry](QPainter &p, const QRectF &box) { p.drawRoundedRect(box, rx, ry); });
+}
+
+void TCanvas::CurvedShape(const TRect &Rect, const std::function<void(QPainter &, const QRectF &)> &Draw) {
+    const TRect r = Normalized(Rect);
     if (r.IsEmpty())
         return;
     Painting p(*FImpl, FHasClip, FClip);
     if (!p)
         return;
-    BrushFill(*p, *FBrush, FPen->GetMode(), [&] { p->drawEllipse(ToQRectF(r)); });
+    BrushFill(*p, *FBrush, FPen->GetMode(), [&] { Draw(*p, ToQRectF(r)); });
     const Stroke stroke{*FPen, *FBrush};
     if (!stroke.Visible())
         return;
@@ -480,7 +491,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
         inset = FPen->GetWidth() / 2.0;
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
-    p->drawEllipse(ToQRectF(r).adjusted(inset, inset, -inset, -inset));
+    Draw(*p, ToQRectF(r).adjusted(inset, inset, -inset, -inset));
 }
 
 void TCanvas::FillRect(const TRect &r) {
