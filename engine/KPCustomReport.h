@@ -1,68 +1,202 @@
 // The report: the outermost pager and skipper, the component a host binds to data and asks to
-// prepare. Preparing walks its records, lets its bands, groups and sub-details print, turns every
-// closed report surface into a page of the page store, numbers the pages and records the
-// report-wide settings in the store. Reports chain: the followers prepare into the first report's
-// store and share its page numbering, progress window and cancel state.
+// prepare. Preparing walks the report's records, lets its bands, groups and sub-details print,
+// turns every closed report surface into a page of the page store, numbers the pages and records
+// the report-wide settings in the store. Reports chain through NextReport: the followers prepare
+// into the first report's store, continue its page numbering and share its progress window and
+// cancel state; each keeps its own data, bands and paper.
 //
-// First form: a report at rest, with the members the controls read (its state, print quality,
-// design aids, chain, text filter and expressions); preparation follows.
+// The report's paper comes from its page setup (its size is the oriented sheet) and the selected
+// printer's metrics (its unprintable margins; none without a printer).
 #pragma once
 
 #include "engine/KPSkipper.h"
-#include "parser/KPParser.h"
-#include "platform/ScopeGuard.h"
+#include "foundation/KPTypes.h"
+#include "platform/SysUtils.h"
 
+#include <memory>
+#include <new>
 #include <string>
 
 namespace kp {
 
+class TKPExpressionParser;
+class TKPGraphicStorage;
+class TKPPageSetup;
+class TfrmKPFeedBack;
+
 class TKPCustomReport : public TKPCustomSkipper {
 public:
-    using TKPCustomSkipper::TKPCustomSkipper;
+    explicit TKPCustomReport(TComponent *AOwner);
+    ~TKPCustomReport() override;
+    void AfterConstruction() override;
+    // Freeing a report in the middle of its own preparation (from a handler reached through the
+    // progress window's message loop) is deferred: the run is canceled and the report freed once
+    // it ends, so no frame of the run is left with a freed report.
+    void operator delete(TKPCustomReport *Report, std::destroying_delete_t);
+
+    // --- Preparation ---------------------------------------------------------------------
+    // Prepares the report and its chain into the page store; True when the pages are complete.
+    // Errors are shown in a message box and answer False. Refused (with an error) while the
+    // report is already preparing.
+    bool Prepare();
+    // Empties the page store and returns to rsAbout; refused while preparing.
+    void Clear();
+    void Cancel() { FCanceled = true; }
+    void ProgressCanceled(TObject *Sender, bool &CancelIt);
+    void ReloadPrinter();
+    void UpdateMacros();
+    bool IsRunning() const { return FRunning > 0; }
 
     TKPReportState GetReportState() const { return FReportState; }
-    TKPPrintQuality GetPrintQuality() const { return FPrintQuality; }
-    void SetPrintQuality(TKPPrintQuality Value) { FPrintQuality = Value; }
-    bool GetShowDesigners() const { return FShowDesigners; }
-    void SetShowDesigners(bool Value) { FShowDesigners = Value; }
-    bool GetShowTracks() const { return FShowTracks; }
-    void SetShowTracks(bool Value) { FShowTracks = Value; }
-    TKPCustomReport *GetNextReport() const { return FNextReport; }
-    TKPCustomReport *GetPriorReport() const { return FPriorReport; }
     bool GetCanceled() const { return FCanceled; }
-    TKPExpressionParser *GetExpressionParser() const { return FExpressionParser; }
-    void SetExpressionParser(TKPExpressionParser *Value) { FExpressionParser = Value; }
+    TKPGraphicStorage *GetPages() const { return FPages; }
+    TKPGraphicSurface *GetPageSurface() const { return FPageSurface.get(); }
+    TDateTime GetPrepareTime() const { return FPrepareTime; }
 
-    // The report's text filter, run on every control's text before it prints.
-    void DoFilterText(std::string &Text, bool &PrintIt) {
-        if (OnFilterText)
-            OnFilterText(this, Text, PrintIt);
-    }
-    // Evaluates Expression for Sender through the linked expression parser; Null without one.
-    TVariant Parse(TObject *Sender, const std::string &Expression) {
-        if (!FExpressionParser)
-            return TVariant::Null();
-        TValueGuard<TObject *> sender(ParseSender, Sender);
-        return FExpressionParser->Evaluate(Expression);
-    }
+    // --- Pages ---------------------------------------------------------------------------
+    int GetFirstPageNumber() const { return FFirstPageNumber; }
+    void SetFirstPageNumber(int Value) { FFirstPageNumber = Value; }
+    // Pages closed so far in this run (on the first report of the chain); after the run, the
+    // page chosen by SetPageIndex.
+    int GetPageIndex() const { return FPageIndex; }
+    void SetPageIndex(int Index);
+    // The number of the page being written (while preparing) or chosen (after): the chain's.
+    int GetPageNumber() const;
+    void SetPageNumber(int Number) { SetPageIndex(Number - FFirstPageNumber); }
+    int GetLastPageNumber() const;
+    // A page of the store, lent (see TKPGraphicStorage::GetPages); none outside the numbers.
+    TKPGraphicSurface *PageByNumber(int Number);
+    TKPGraphicSurface *CurrentPage() { return PageByNumber(GetPageNumber()); }
 
-    TObject *ParseSender = nullptr; // the control whose expression is being evaluated
+    // --- Chain ---------------------------------------------------------------------------
+    TKPCustomReport *GetNextReport() const { return FNextReport; }
+    // Refuses a report whose chain leads back to this one.
+    void SetNextReport(TKPCustomReport *Value);
+    TKPCustomReport *GetPriorReport() const { return FPriorReport; }
+    void SetPriorReport(TKPCustomReport *Value);
+
+    // --- Progress (on the first report of the chain) -------------------------------------
+    void CreateProgress();
+    void SetProgressSize(int Count);
+    void SetProgressPhase(const std::string &Text);
+    void StepProgress();
+    void DestroyProgress();
+    TfrmKPFeedBack *GetProgressForm() const { return FProgressForm; }
+
+    // --- Paper geometry ------------------------------------------------------------------
+    TKPPageSetup *GetPageSetup() const { return FPageSetup.get(); }
+    void SetPageSetup(TKPPageSetup *Value); // copies
+    TKPPrinterMetrics PrinterMetrics;
+    // The printer's unprintable margins in pixels, turned with the page.
+    TRect GetOrientedUnprintablePixels() const;
+    // The printable area of the page.
+    TRect GetOrientedUnprintableRect();
+    bool GetAdjustableMargins() const { return FAdjustableMargins; }
+    void SetAdjustableMargins(bool Value);
+    TRect CalcMarginalPixels() override;
+    void CalcSize(TPoint &Size) override;
+    TRect CalcSizeRect() override;
+
+    // --- Settings ------------------------------------------------------------------------
+    bool GetShowDesigners() const { return FShowDesigners; }
+    void SetShowDesigners(bool Value);
+    bool GetShowTracks() const { return FShowTracks; }
+    void SetShowTracks(bool Value);
+    bool GetShowExplosion() const { return FShowExplosion; }
+    void SetShowExplosion(bool Value);
+    TKPPrintQuality GetPrintQuality() const { return FPrintQuality; }
+    void SetPrintQuality(TKPPrintQuality Value);
+    bool GetShowProgress() const { return FShowProgress; }
+    void SetShowProgress(bool Value) { FShowProgress = Value; }
+    bool GetPrintDialog() const { return FPrintDialog; }
+    void SetPrintDialog(bool Value) { FPrintDialog = Value; }
+    bool GetForcePrepare() const { return FForcePrepare; }
+    void SetForcePrepare(bool Value) { FForcePrepare = Value; }
+    const std::string &GetTitle() const { return FTitle; }
+    void SetTitle(const std::string &Value) { FTitle = Value; }
+
+    // --- Events and expressions ----------------------------------------------------------
+    TNotifyEvent OnPageEnding;
+    TNotifyEvent OnPageStarting;
     TKPBeforeTextEvent OnFilterText;
+    void DoPageStarting();
+    void DoPageEnding();
+    // The report's text filter, run on every control's text before it prints.
+    void DoFilterText(std::string &Text, bool &PrintIt);
+
+    TKPExpressionParser *GetExpressionParser() const { return FExpressionParser; }
+    // Links the parser and gives it the report's identifier hook: names resolve to fields of
+    // the data source of the control being evaluated or of its parents.
+    void SetExpressionParser(TKPExpressionParser *Value);
+    // Evaluates Expression for Sender through the linked parser; Null without one. ParseSender
+    // holds Sender meanwhile and gets its previous value back (nested evaluations).
+    TVariant Parse(TObject *Sender, const std::string &Expression);
+    void ParserResource(TObject *Sender, const std::string &Identifier, const TVariant &Params,
+                        TVariant &Result);
+    TObject *ParseSender = nullptr; // the control whose expression is being evaluated
+
+    // --- Steps of the run ----------------------------------------------------------------
+    void SurfaceBeginDraw() override;
+    void SurfaceEndDraw() override;
+    void SurfaceClosed() override;
+    void InternalEndRun() override;
+    void DataFirst() override;
+    void DataNext() override;
+    TKPGraphicSurface *FindParentSurface() override;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+    void DrawBackground(const TRect &Rect) override;
+    void InternalPaintFinish() override;
 
 private:
-    TKPReportState FReportState = TKPReportState::rsAbout;
-    TKPPrintQuality FPrintQuality = TKPPrintQuality::pqFullFeature;
-    bool FShowDesigners = true;
-    bool FShowTracks = true;
-    bool FCanceled = false;
+    bool RunPreparation();
+    void PrintRecords();
+    void ShowPrepareError(const std::string &Message) const;
+    void ClearPages();
+    void CheckNotRunning() const;
+    // The run failed or stopped: closes every surface left open and restores the bounds the
+    // open pagers pushed, so the next run starts clean.
+    void AbandonSurfaces();
+    // The number of reports from this one to the end of its chain.
+    int ChainLength() const;
+    bool ChainLeadsTo(const TKPCustomReport *From, const TKPCustomReport *Target) const;
+    // Sets one side of a chain link (Mine) and the partner's other side (Theirs).
+    void Link(TKPCustomReport *Value, TKPCustomReport *TKPCustomReport::*Mine,
+              TKPCustomReport *TKPCustomReport::*Theirs);
+    TKPCustomReport *Master() const;
+    void RefreshAll();
+
+    TKPGraphicStorage *FPages;
+    std::unique_ptr<TKPGraphicSurface> FPageSurface;
+    std::unique_ptr<TKPPageSetup> FPageSetup;
+    TfrmKPFeedBack *FProgressForm = nullptr;
     TKPCustomReport *FNextReport = nullptr;
     TKPCustomReport *FPriorReport = nullptr;
     TKPExpressionParser *FExpressionParser = nullptr;
+    TKPReportState FReportState = TKPReportState::rsAbout;
+    TKPPrintQuality FPrintQuality = TKPPrintQuality::pqFullFeature;
+    TDateTime FPrepareTime = 0;
+    std::string FTitle;
+    int FFirstPageNumber = 1;
+    int FPageIndex = 0;
+    int FRunning = 0;
+    bool FFreePending = false;
+    bool FCanceled = false;
+    bool FShowDesigners = true;
+    bool FShowTracks = true;
+    bool FShowExplosion = false;
+    bool FShowProgress = true;
+    bool FPrintDialog = true;
+    bool FForcePrepare = true;
+    bool FAdjustableMargins = false;
 };
 
 class TKPReport : public TKPCustomReport {
 public:
     using TKPCustomReport::TKPCustomReport;
 };
+
+void RegisterKPCustomReportClasses();
 
 } // namespace kp
