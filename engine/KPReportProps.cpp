@@ -240,6 +240,7 @@ void TKPPageSetup::Assign(TPersistent *Source) {
 void TKPPageSetup::AdjustOwner() {
     if (!FOwnerReport)
         return;
+    FOwnerReport->ReloadPrinter();
     FOwnerReport->AdjustBounds();
     FOwnerReport->Invalidate();
 }

@@ -251,7 +251,10 @@ TEST_F(ReportTest, AdjustableMarginsGrowToThePrintersUnprintableMargins) {
     EXPECT_EQ(24, Report->CalcMarginalPixels().Left);
     EXPECT_EQ(38, Report->CalcMarginalPixels().Top); // the 10 mm margin is wider
     EXPECT_EQ((TRect{24, 10, 0, 0}), Report->GetOrientedUnprintablePixels());
+    const TKPPrinterMetrics metrics = Report->PrinterMetrics;
     Report->GetPageSetup()->SetOrientation(TKPPageOrientation::poLandscape);
+    // A page setup change reloads the printer's metrics; the test printer's come back.
+    Report->PrinterMetrics = metrics;
     EXPECT_EQ((TRect{10, 0, 0, 24}), Report->GetOrientedUnprintablePixels());
     Report->PrinterMetrics = {};
     EXPECT_EQ(TRect{}, Report->GetOrientedUnprintablePixels());
