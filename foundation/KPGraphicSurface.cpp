@@ -62,6 +62,45 @@ private:
     int64_t FPosition = 0;
 };
 
+// A read-only stream over bytes already in memory: an object's payload when the page stream is a
+// memory stream (as pages read from the store are), read without going through the base stream.
+class TByteView : public TStream {
+public:
+    TByteView(const char *Bytes, int64_t Length) : FBytes(Bytes), FLength(Length) {}
+    int64_t Read(void *Buffer, int64_t Count) override {
+        const int64_t n = std::clamp<int64_t>(FLength - FPosition, 0, Count);
+        if (n > 0)
+            std::memcpy(Buffer, FBytes + FPosition, static_cast<size_t>(n));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void *, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                             : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                                : FLength;
+        FPosition = std::clamp<int64_t>(base + Offset, 0, FLength);
+        return FPosition;
+    }
+    int64_t GetSize() override { return FLength; }
+
+private:
+    const char *FBytes;
+    int64_t FLength;
+    int64_t FPosition = 0;
+};
+
+// An object reads its payload from Stream's next Length bytes, and cannot read past them.
+void LoadPayload(TKPGraphicObject *Obj, TStream &Stream, int64_t Length) {
+    if (auto *memory = dynamic_cast<TMemoryStream *>(&Stream)) {
+        TByteView payload(memory->Memory() + memory->GetPosition(), Length);
+        Obj->LoadFromStream(payload);
+        return;
+    }
+    TWindowStream payload(Stream, Length);
+    Obj->LoadFromStream(payload);
+}
+
 // A text's font must name an entry of the page's table; a page with no names at all keeps the
 // descriptor's default index 0.
 void CheckFontIndex(const TKPGraphicObject *Obj, int NameCount) {
@@ -271,8 +310,7 @@ void TKPGraphicSurface::ReadObjects(TStream &Stream) {
         const int64_t end = Stream.GetPosition() + length;
         if (TKPGraphicObject *obj = CreateGraphicObject(static_cast<TKPGraphicKind>(kind), this)) {
             try {
-                TWindowStream payload(Stream, length);
-                obj->LoadFromStream(payload);
+                LoadPayload(obj, Stream, length);
             } catch (const EStreamError &) {
                 delete obj;
                 RaiseFileCorrupted();

@@ -897,9 +897,15 @@ int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
     int64_t end = 0;
     if (__builtin_add_overflow(FPosition, count, &end) || end > static_cast<int64_t>(FData.max_size()))
         throw EWriteError("Stream write error");
-    if (end > static_cast<int64_t>(FData.size()))
-        FData.resize(static_cast<size_t>(end));
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    const auto size = static_cast<int64_t>(FData.size());
+    if (FPosition == size) {
+        // The common case, writing at the end: append without zero-filling first.
+        FData.append(static_cast<const char *>(buffer), static_cast<size_t>(count));
+    } else {
+        if (end > size)
+            FData.resize(static_cast<size_t>(end));
+        std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    }
     FPosition = end;
     return count;
 }
