@@ -190,15 +190,10 @@ void TKPMargins::Assign(TPersistent *Source) {
 
 void TKPMargins::DefineProperties(TFiler *Filer) {
     TPersistent::DefineProperties(Filer);
-    const auto define = [Filer](const char *Name, double &Field, double Default) {
-        Filer->DefineProperty(
-            Name, [&Field](TReader &Reader) { Field = Reader.ReadFloat(); },
-            [&Field](TWriter &Writer) { Writer.WriteFloat(Field); }, Field != Default);
-    };
-    define("LeftMargin", FLeftMargin, FDefaultLeft);
-    define("TopMargin", FTopMargin, FDefaultTop);
-    define("RightMargin", FRightMargin, FDefaultRight);
-    define("BottomMargin", FBottomMargin, FDefaultBottom);
+    DefineFloatProperty(*Filer, "LeftMargin", FLeftMargin, FDefaultLeft);
+    DefineFloatProperty(*Filer, "TopMargin", FTopMargin, FDefaultTop);
+    DefineFloatProperty(*Filer, "RightMargin", FRightMargin, FDefaultRight);
+    DefineFloatProperty(*Filer, "BottomMargin", FBottomMargin, FDefaultBottom);
 }
 
 void TKPMargins::SetDefaults(double Left, double Top, double Right, double Bottom) {

@@ -1,13 +1,12 @@
-// The byte sink of the PDF filter. A document is written through a buffer into a new file beside
-// the target and renamed to the target only when it is complete, so a run that fails leaves any
-// earlier file untouched and no partial one. It counts the bytes written, in 64 bits, because
-// the cross-reference table records every object's offset.
+// The byte sink of the PDF filter. A document is written through a buffer into a replacing file
+// (KPFileOutput), so a run that fails leaves any earlier file untouched and no partial one. It
+// counts the bytes written, in 64 bits, because the cross-reference table records every object's
+// offset.
 #pragma once
 
-#include "platform/Classes.h"
+#include "filters/KPFileOutput.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,16 +40,14 @@ public:
     void Commit();
     // Closes and deletes the temporary file.
     void Discard();
-    const std::string &GetTempFileName() const { return FTempName; }
+    const std::string &GetTempFileName() const { return FFile.GetTempFileName(); }
 
 private:
     static constexpr size_t FlushSize = 1 << 18;
 
     void Flush();
 
-    std::string FTarget;
-    std::string FTempName;
-    std::unique_ptr<TFileStream> FStream;
+    TKPReplacingFile FFile;
     std::string FBuffer;
     int64_t FPosition = 0;
 };

@@ -1106,6 +1106,12 @@ private:
 
 TReader::~TReader() = default;
 
+void DefineFloatProperty(TFiler &Filer, const std::string &Name, double &Field, double Default) {
+    Filer.DefineProperty(
+        Name, [&Field](TReader &Reader) { Field = Reader.ReadFloat(); },
+        [&Field](TWriter &Writer) { Writer.WriteFloat(Field); }, Field != Default);
+}
+
 void TReader::DefineProperty(const std::string &Name, TReaderProc ReadData, TWriterProc, bool) {
     if (FFound || !ReadData || !SameText(Name, FPropName))
         return;

@@ -149,6 +149,9 @@ private:
     std::vector<streaming_detail::FormValue *> FOpen;
 };
 
+// A floating-point field saved under Name, written only when it differs from Default.
+void DefineFloatProperty(TFiler &Filer, const std::string &Name, double &Field, double Default);
+
 struct TFormReadOptions {
     // Resolves a reference the tree itself does not hold (a component on the host's form, saved
     // as "Form1.DataSource1"); nullptr from it, or no resolver, makes the reference an error.

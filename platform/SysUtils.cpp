@@ -341,6 +341,21 @@ void Utf8Append(std::string &out, char32_t cp) {
     }
 }
 
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const char32_t cp = Utf8Decode(s, i);
+        if (cp < 0x10000) {
+            out += static_cast<char16_t>(cp);
+            continue;
+        }
+        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+    return out;
+}
+
 namespace {
 
 // cp1252's 0x80-0x9F; the five bytes Windows leaves undefined keep their C1 code points so that
@@ -1212,6 +1227,10 @@ void LoadSystemFormatSettings() {
     settings.LongDateFormat = convert(locale.dateFormat(QLocale::LongFormat));
     settings.ShortTimeFormat = convert(locale.timeFormat(QLocale::ShortFormat));
     settings.LongTimeFormat = convert(locale.timeFormat(QLocale::LongFormat));
+    // A separator outside ASCII cannot stand in a byte: the point stays.
+    const QString point = locale.decimalPoint();
+    settings.DecimalSeparator =
+        point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode()) : '.';
 }
 
 namespace {

@@ -194,6 +194,8 @@ bool IsValidUtf8(std::string_view s);
 // Decodes one character (U+FFFD for a bad sequence) and advances i.
 char32_t Utf8Decode(std::string_view s, size_t &i);
 void Utf8Append(std::string &out, char32_t cp);
+// UTF-16 code units (surrogate pairs beyond the first plane), U+FFFD for a bad sequence.
+std::u16string Utf8ToUtf16(std::string_view s);
 // cp1252 <-> UTF-8, with 0x80-0x9F mapped as cp1252 does; unmappable characters become '?'.
 std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
@@ -226,13 +228,15 @@ TDateTime Now();
 TDateTime Date();
 TDateTime Time();
 // The formats behind the c, ddddd, dddddd, t and tt codes and DateToStr, TimeToStr and
-// DateTimeToStr. English defaults until LoadSystemFormatSettings takes them from the system locale;
-// set them before reports run, not while other threads format.
+// DateTimeToStr, and the decimal separator of numbers read as the user writes them. English
+// defaults until LoadSystemFormatSettings takes them from the system locale; set them before
+// reports run, not while other threads format.
 struct TFormatSettings {
     std::string ShortDateFormat = "dd/mm/yyyy";
     std::string LongDateFormat = "dddd, mmmm d, yyyy";
     std::string ShortTimeFormat = "hh:nn";
     std::string LongTimeFormat = "hh:nn:ss";
+    char DecimalSeparator = '.';
 };
 TFormatSettings &FormatSettings();
 void LoadSystemFormatSettings();

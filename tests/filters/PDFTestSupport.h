@@ -1,6 +1,6 @@
-// Helpers of the PDF filter tests: a temporary folder, the independent PDF readers (qpdf and the
-// poppler tools) run as commands, pages built with the page surface, and a pixel comparison of a
-// rendered PDF page with the page surface's own painting.
+// Helpers of the PDF filter tests: the independent PDF readers (qpdf and the poppler tools), runs
+// of the PDF filter, and a pixel comparison of a rendered PDF page with the page surface's own
+// painting.
 #pragma once
 
 #include "filters/KPPDFFilter.h"
@@ -9,51 +9,19 @@
 #include "foundation/KPUtils.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "tests/filters/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace kp::test {
-
-struct TToolResult {
-    int ExitCode = -1;
-    std::string Output; // standard output and error together
-};
-
-inline TToolResult RunTool(const std::string &Command) {
-    TToolResult result;
-    FILE *pipe = ::popen((Command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.Output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-inline std::string Quoted(const std::string &Path) {
-    return "'" + Path + "'";
-}
-
-inline std::string ReadFileBytes(const std::string &Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // qpdf --check passes without warnings.
 inline void ExpectValidPdf(const std::string &Path) {
@@ -72,36 +40,6 @@ inline bool HasField(const std::string &Output, const std::string &Name, const s
             return Trim(line.substr(Name.size() + 1)) == Value;
     return false;
 }
-
-// A folder of its own for each test, removed with everything in it.
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string pattern = IncludeTrailingPathDelimiter(TempDir) + "kppdftest-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            FPath = pattern;
-    }
-    ~TTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    std::string File(const std::string &Name) const { return FPath + "/" + Name; }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(FPath))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string FPath;
-};
-
-// A store that stays with its test: a store without owner frees itself when its last link goes.
-struct TOwnedStore {
-    TComponent Owner{nullptr};
-    TKPGraphicStorage Store{&Owner};
-};
 
 // A foreground run over every page of Store, without a progress window.
 inline void RunPdf(TKPPDFFilter &Filter, TKPGraphicStorage &Store) {
@@ -127,24 +65,6 @@ inline std::string SaveOnePage(TKPGraphicSurface *Page, const std::string &File)
     TOwnedStore owned;
     owned.Store.Add(Page);
     return SaveValidPdf(owned.Store, File);
-}
-
-inline void WriteFileBytes(const std::string &Path, const std::string &Bytes) {
-    std::ofstream out(Path, std::ios::binary);
-    out << Bytes;
-}
-
-// A page of Width x Height pixels (A4 portrait by default) with a white solid brush and a black
-// pen, as the report engine starts a page.
-inline TKPGraphicSurface *NewPage(int Width = 794, int Height = 1123, TKPMetaOrientation Orientation = 1) {
-    auto *page = new TKPGraphicSurface;
-    page->Width = Width;
-    page->Height = Height;
-    page->SetOrientation(Orientation);
-    page->SetPaperWidth(Orientation == 1 ? 210 : 297);
-    page->SetPaperHeight(Orientation == 1 ? 297 : 210);
-    page->Open();
-    return page;
 }
 
 inline std::unique_ptr<TBitmap> PaintPage(TKPGraphicSurface &Page) {

@@ -1,0 +1,136 @@
+// Helpers of the XLS filter tests: pages of texts placed where a test wants them, runs of the
+// filter, what the independent readers (python3-xlrd, python3-olefile) find in a file, and a walk
+// over the BIFF8 records of a workbook stream.
+#pragma once
+
+#include "filters/KPXLSFilter.h"
+#include "tests/filters/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kp::test {
+
+// A text in the rectangle Left, Top, Right, Bottom (pixels) of Page, in the page's font.
+inline TKPTextObject *AddText(TKPGraphicSurface &Page, int Left, int Top, int Right, int Bottom,
+                              const std::string &Text, TKPMetaTextAlignment Alignment = 1,
+                              TKPMetaTextLayout Layout = 1) {
+    Page.TextRectEx(Rect(Left, Top, Right, Bottom), Left, Top, Text, Alignment, Layout, tfTextRect);
+    return dynamic_cast<TKPTextObject *>(Page.GetObjects(Page.GetObjectCount() - 1));
+}
+
+// A page of Width x Height pixels with an Arial 10 font.
+inline TKPGraphicSurface *TextPage(int Width = 794, int Height = 1123) {
+    TKPGraphicSurface *page = NewPage(Width, Height);
+    page->GetFont()->SetName("Arial");
+    page->GetFont()->SetSize(10);
+    return page;
+}
+
+// A foreground run over every page of Store, without a progress window.
+inline void RunXls(TKPXLSFilter &Filter, TKPGraphicStorage &Store, const std::string &FileName) {
+    Filter.SetShowProgress(false);
+    Filter.SetFileName(FileName);
+    FilterPages(&Store, &Filter, 1, -1, false);
+}
+
+// What a reader printed, one fact a line (see xls_read.py).
+struct TReading {
+    int ExitCode = -1;
+    std::vector<std::string> Lines;
+    std::string Output;
+
+    bool Has(const std::string &Line) const {
+        return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+    }
+    // The lines that begin with Prefix.
+    std::vector<std::string> Starting(const std::string &Prefix) const {
+        std::vector<std::string> found;
+        for (const std::string &line : Lines)
+            if (line.rfind(Prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+};
+
+inline TReading ReadWith(const std::string &Mode, const std::string &Path, const std::string &Out = {}) {
+    const TToolResult result = RunTool("/usr/bin/python3 " KP_TEST_DATA_DIR "/../filters/xls_read.py " +
+                                       Mode + " " + Quoted(Path) + (Out.empty() ? "" : " " + Quoted(Out)));
+    TReading reading;
+    reading.ExitCode = result.ExitCode;
+    reading.Output = result.Output;
+    std::istringstream lines(result.Output);
+    std::string line;
+    while (std::getline(lines, line))
+        reading.Lines.push_back(line);
+    return reading;
+}
+
+// The workbook as xlrd reads it; a file it refuses fails the test.
+inline TReading ReadBook(const std::string &Path) {
+    TReading reading = ReadWith("book", Path);
+    EXPECT_EQ(reading.ExitCode, 0) << reading.Output;
+    return reading;
+}
+
+// The compound file as olefile reads it, every defect counted; a file it refuses fails the test.
+// With Out, the stream's bytes are written there.
+inline TReading ReadOle(const std::string &Path, const std::string &Out = {}) {
+    TReading reading = ReadWith("ole", Path, Out);
+    EXPECT_EQ(reading.ExitCode, 0) << reading.Output;
+    return reading;
+}
+
+// One BIFF8 record of a stream: where it starts, its id and its body.
+struct TRecord {
+    size_t Offset = 0;
+    uint16_t Id = 0;
+    std::string Body;
+
+    unsigned U8(size_t At) const { return static_cast<unsigned char>(Body.at(At)); }
+    unsigned U16(size_t At) const { return U8(At) | U8(At + 1) << 8; }
+    uint32_t U32(size_t At) const { return U16(At) | uint32_t(U16(At + 2)) << 16; }
+};
+
+inline std::vector<TRecord> Records(const std::string &Stream) {
+    std::vector<TRecord> records;
+    size_t at = 0;
+    while (at + 4 <= Stream.size()) {
+        TRecord record;
+        record.Offset = at;
+        record.Id = static_cast<uint16_t>(static_cast<unsigned char>(Stream[at]) |
+                                          static_cast<unsigned char>(Stream[at + 1]) << 8);
+        const size_t length =
+            static_cast<unsigned char>(Stream[at + 2]) | static_cast<unsigned char>(Stream[at + 3]) << 8;
+        record.Body = Stream.substr(at + 4, length);
+        records.push_back(std::move(record));
+        at += 4 + length;
+    }
+    return records;
+}
+
+inline std::vector<TRecord> RecordsOf(const std::vector<TRecord> &Records, uint16_t Id) {
+    std::vector<TRecord> found;
+    std::copy_if(Records.begin(), Records.end(), std::back_inserter(found),
+                 [Id](const TRecord &Record) { return Record.Id == Id; });
+    return found;
+}
+
+// The record stream the filter writes for its current workbook.
+inline std::string BookStream(TKPXLSFilter &Filter) {
+    TMemoryStream stream;
+    Filter.WriteBookToStream(stream);
+    return stream.Data();
+}
+
+// A text as a test reads it back: JSON-quoted as the reader prints it (no escapes needed).
+inline std::string Json(const std::string &Text) {
+    return "\"" + Text + "\"";
+}
+
+} // namespace kp::test
