@@ -13,8 +13,10 @@
 #include "platform/Dialogs.h"
 #include "platform/ScopeGuard.h"
 #include "platform/TypInfo.h"
+#include "preview/KPFeedBack.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kp {
 
@@ -73,6 +75,7 @@ TKPCustomReport::~TKPCustomReport() {
     FPages->Unlink(this);
     FPages = nullptr;
     BeforeDestruction();
+    DestroyProgress();
 }
 
 void TKPCustomReport::AfterConstruction() {
@@ -273,8 +276,10 @@ void TKPCustomReport::DataFirst() {
 }
 
 void TKPCustomReport::DataNext() {
-    StepProgress();
-    SetProgressPhase(LS_PageStr + " " + IntToStr(Master()->GetPageNumber()));
+    if (Master()->FProgressForm) {
+        StepProgress();
+        SetProgressPhase(LS_PageStr + " " + IntToStr(Master()->GetPageNumber()));
+    }
     TKPCustomSkipper::DataNext();
 }
 
@@ -360,15 +365,38 @@ void TKPCustomReport::Notification(TComponent *AComponent, TOperation Operation)
 
 // --- Progress ----------------------------------------------------------------------------------
 
-void TKPCustomReport::CreateProgress() {}
+void TKPCustomReport::CreateProgress() {
+    // A follower moves the first report's window to its own bar.
+    if (FPriorReport) {
+        if (TfrmKPFeedBack *window = Master()->FProgressForm)
+            window->NextBar();
+        return;
+    }
+    DestroyProgress();
+    FProgressForm = Create<TfrmKPFeedBack>(LS_PreparingReportStr, ChainLength());
+    FProgressForm->Show();
+    FProgressForm->SetFocus();
+    FProgressForm->OnCancel = [this](TObject *Sender, bool &CancelIt) { ProgressCanceled(Sender, CancelIt); };
+}
 
-void TKPCustomReport::SetProgressSize(int /*Count*/) {}
+void TKPCustomReport::SetProgressSize(int Count) {
+    if (TfrmKPFeedBack *window = Master()->FProgressForm)
+        window->Max(Count);
+}
 
-void TKPCustomReport::SetProgressPhase(const std::string & /*Text*/) {}
+void TKPCustomReport::SetProgressPhase(const std::string &Text) {
+    if (TfrmKPFeedBack *window = Master()->FProgressForm)
+        window->StepCaption(Text);
+}
 
-void TKPCustomReport::StepProgress() {}
+void TKPCustomReport::StepProgress() {
+    if (TfrmKPFeedBack *window = Master()->FProgressForm)
+        window->Tick();
+}
 
-void TKPCustomReport::DestroyProgress() {}
+void TKPCustomReport::DestroyProgress() {
+    delete std::exchange(FProgressForm, nullptr);
+}
 
 // --- Paper geometry ----------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "parser/KPParser.h"
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
+#include "preview/KPFeedBack.h"
 
 #include <memory>
 #include <string>
@@ -219,6 +220,64 @@ TEST_F(ReportTest, ChainsThatLeadBackAreRefused) {
     EXPECT_EQ(Report, c->GetPriorReport());
     delete c;
     EXPECT_EQ(nullptr, Report->GetNextReport());
+}
+
+// --- Progress ----------------------------------------------------------------------------------
+
+TEST_F(ReportTest, TheFirstReportShowsOneBarPerReportOfItsChain) {
+    TKPReport *second = NewReport("Report2");
+    Report->SetNextReport(second);
+    Report->SetShowProgress(true);
+    second->SetShowProgress(false); // the first report's choice counts
+    V seen;
+    const auto watch = [&](TKPReport *report) {
+        TKPBand *band = AddBand(report, TKPBandType::btDetail, 20, report->GetName() + "Detail");
+        band->AfterPrint = [&seen, this](TObject *) {
+            TfrmKPFeedBack *window = Report->GetProgressForm();
+            ASSERT_NE(nullptr, window);
+            seen.push_back(std::to_string(window->GetBarCount()) + ":" +
+                           std::to_string(window->GetCurrentBar()) + ":" +
+                           std::to_string(window->GetBar(window->GetCurrentBar())->GetPosition()));
+        };
+    };
+    watch(Report);
+    watch(second);
+    int first = 0, next = 0;
+    Report->OnNeedData = [&](TObject *, bool &more) { more = first++ < 2; };
+    second->OnNeedData = [&](TObject *, bool &more) { more = next++ < 2; };
+    Report->OnDataCount = [](TObject *, int &count) { count = 2; };
+    second->OnDataCount = [](TObject *, int &count) { count = 2; };
+    ASSERT_TRUE(Prepare());
+    // Two bars; each report steps its own after every record.
+    EXPECT_EQ((V{"2:0:0", "2:0:1", "2:1:0", "2:1:1"}), seen);
+    EXPECT_EQ(nullptr, Report->GetProgressForm());
+    EXPECT_EQ(nullptr, second->GetProgressForm());
+}
+
+TEST_F(ReportTest, CancelInTheProgressWindowStopsTheRun) {
+    Report->SetShowProgress(true);
+    TKPBand *detail = AddBand(Report, TKPBandType::btDetail, 20, "Detail");
+    int rows = 0;
+    detail->AfterPrint = [&](TObject *) {
+        if (++rows == 3)
+            Report->GetProgressForm()->BitBtnCancel->Click();
+        if (rows == 5)
+            Report->GetProgressForm()->Close(); // the title bar's close means cancel too
+    };
+    HostRecords(Report, 10);
+    EXPECT_FALSE(Prepare());
+    EXPECT_EQ(3, rows);
+    EXPECT_TRUE(Report->GetCanceled());
+    Report->Clear();
+    Report->OnNeedData = nullptr;
+    HostRecords(Report, 10);
+    detail->AfterPrint = [&](TObject *) {
+        if (++rows == 5)
+            Report->GetProgressForm()->Close();
+    };
+    rows = 0;
+    EXPECT_FALSE(Prepare());
+    EXPECT_EQ(5, rows);
 }
 
 // --- Paper -------------------------------------------------------------------------------------
