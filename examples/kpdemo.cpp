@@ -1,50 +1,95 @@
-// The main example: builds the example SQLite database when it is missing, walks it through the
-// library's data sets, records a small page store, saves it as a page file and paints its first
-// page to a PNG, all into the output folder.
+// The main example: a customer listing by city over the example SQLite database (made when it is
+// missing), prepared into the report's page store, saved as a page file, its first two pages
+// painted to PNG files, and its definition saved as a text form file. With --load the report is
+// read back from that definition instead of being built in code.
+#include "CustomerReport.h"
 #include "DemoDatabase.h"
-#include "DemoPages.h"
 
-#include "platform/SQLDataSet.h"
+#include "foundation/KPGraphicStorage.h"
+#include "foundation/KPPageFile.h"
+#include "platform/Forms.h"
 
+#include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
 
-void ShowTopCustomers(kp::TSQLConnection &db) {
-    kp::TSQLDataSet customers;
-    customers.SetConnection(&db);
-    customers.SetSQL("SELECT c.id, c.name, c.city, count(o.id) AS orders, sum(o.quantity * o.price) AS total "
-                     "FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
-                     "GROUP BY c.id ORDER BY total DESC LIMIT :top");
-    customers.SetParam("top", 5);
-    customers.AddField("id", kp::TFieldType::ftInteger);
-    customers.AddField("name", kp::TFieldType::ftString);
-    customers.AddField("city", kp::TFieldType::ftString);
-    customers.AddField("orders", kp::TFieldType::ftInteger);
-    customers.AddField("total", kp::TFieldType::ftCurrency);
-    customers.Open();
-    std::cout << "Top customers:\n";
-    for (; !customers.Eof(); customers.Next())
-        std::cout << "  " << customers.FieldByName("name")->GetDisplayText() << " ("
-                  << customers.FieldByName("city")->GetDisplayText()
-                  << "): " << customers.FieldByName("orders")->GetDisplayText() << " orders, "
-                  << customers.FieldByName("total")->GetDisplayText() << "\n";
+void PaintPage(kp::TKPGraphicStorage &Pages, int Index, const std::string &FileName) {
+    kp::TKPGraphicSurface *page = Pages.GetPages(Index);
+    if (!page)
+        return;
+    kp::TBitmap bitmap(page->GetOrientedWidth(), page->GetOrientedHeight());
+    bitmap.GetCanvas()->GetBrush()->SetColor(kp::clWhite);
+    bitmap.GetCanvas()->FillRect(kp::Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    page->PaintTo(*bitmap.GetCanvas(), kp::Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    if (!bitmap.SaveToPngFile(FileName))
+        throw kp::EInOutError("Cannot write " + FileName);
+}
+
+int Run(const std::string &OutDir, bool Load) {
+    const std::string dir = kp::IncludeTrailingPathDelimiter(OutDir);
+    const std::string definition = dir + "report.dfm";
+    demo::EnsureExampleDatabase(dir + "example.sqlite");
+    kp::RegisterKPReportClasses();
+
+    kp::TSQLConnection db;
+    db.SetDatabaseName(dir + "example.sqlite");
+    std::unique_ptr<kp::TCustomForm> host(kp::Create<kp::TCustomForm>(nullptr));
+    host->SetName("Main");
+    const demo::TCustomerData data(host.get(), &db);
+
+    kp::TKPReport *report = nullptr;
+    if (Load) {
+        kp::TStringList text;
+        text.LoadFromFile(definition);
+        report = demo::LoadCustomerReport(host.get(), text.GetText());
+        std::cout << "Report read from " << definition << "\n";
+    } else {
+        report = demo::BuildCustomerReport(host.get(), data);
+    }
+
+    int records = 0;
+    kp::TKPCustomControl *row = dynamic_cast<kp::TKPCustomControl *>(report->FindComponent("CustomerRow"));
+    if (row)
+        row->AfterPrint = [&records](kp::TObject *) { ++records; };
+    const auto start = std::chrono::steady_clock::now();
+    if (!report->Prepare())
+        return 1;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+    kp::TKPGraphicStorage &pages = *report->GetPages();
+    std::cout << "Prepared " << records << " customers on " << pages.GetPageCount() << " pages in "
+              << kp::FormatFloat("0.000", took.count()) << " s\n";
+    pages.SaveToFile(dir + "report" + kp::PageFileExt);
+    PaintPage(pages, 0, dir + "report-page1.png");
+    PaintPage(pages, 1, dir + "report-page2.png");
+    std::cout << "Pages saved as " << dir << "report" << kp::PageFileExt << ", pages 1 and 2 painted to "
+              << dir << "report-page1.png and report-page2.png\n";
+    if (!Load) {
+        kp::TStringList text;
+        text.SetText(kp::ComponentToText(report));
+        text.SaveToFile(definition);
+        std::cout << "Definition saved as " << definition << " (run with --load to read it back)\n";
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     try {
-        const std::string outDir = kp::IncludeTrailingPathDelimiter(argc > 1 ? argv[1] : ".");
-        const std::string dbPath = outDir + "example.sqlite";
-        demo::EnsureExampleDatabase(dbPath);
-        kp::TSQLConnection db;
-        db.SetDatabaseName(dbPath);
-        ShowTopCustomers(db);
-        demo::DemoPages(outDir);
-        std::cout << "kpdemo: output in " << kp::ExpandFileName(outDir) << "\n";
-        return 0;
+        std::string outDir = ".";
+        bool load = false;
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--load")
+                load = true;
+            else
+                outDir = arg;
+        }
+        return Run(outDir, load);
     } catch (const std::exception &e) {
         std::cerr << "kpdemo: " << e.what() << "\n";
         return 1;
