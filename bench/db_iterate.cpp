@@ -1,5 +1,6 @@
 // Iterates a 1,000,000-row SQLite table of five fields, reading each field's display text, and
 // reports rows per second and the peak resident memory (which must not grow with the rows).
+#include "BenchSupport.h"
 #include "platform/SQLDataSet.h"
 
 #include <chrono>
@@ -8,19 +9,6 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-long PeakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     const int rows = argc > 1 ? std::stoi(argv[1]) : 1000000;
@@ -32,7 +20,7 @@ int main(int argc, char **argv) {
     connection.ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :rows) "
                        "INSERT INTO t SELECT i, 'name ' || i, i * 1.25, '2024-01-01', i % 2 FROM n",
                        {{"rows", rows}});
-    const long before = PeakResidentKiB();
+    const long before = bench::PeakResidentKiB();
 
     kp::TSQLDataSet set;
     set.SetConnection(&connection);
@@ -57,6 +45,6 @@ int main(int argc, char **argv) {
     std::cout << "rows read:            " << count << " (" << bytes << " bytes of display text)\n"
               << "rows per second:      " << static_cast<long>(count / seconds) << "\n"
               << "peak RSS before walk: " << before / 1024 << " MiB\n"
-              << "peak RSS after walk:  " << PeakResidentKiB() / 1024 << " MiB\n";
+              << "peak RSS after walk:  " << bench::PeakResidentKiB() / 1024 << " MiB\n";
     return count == rows ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // memory, which the five-page cache must keep bounded whatever the number of pages.
 //
 //   page_store [pages] [output folder]
+#include "BenchSupport.h"
 #include "foundation/KPMetaFile.h"
 #include "foundation/KPUtils.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 constexpr int TextsPerPage = 60;
 
-// Peak resident set size in KiB, from the kernel's own account.
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 class TStopwatch {
 public:
     double Seconds() const {
@@ -38,8 +29,8 @@ private:
 
 void Report(const char *Step, int Pages, double Seconds) {
     std::cout << Step << ": " << Pages << " pages in " << Seconds << " s, "
-              << static_cast<long>(Pages / Seconds) << " pages/s, peak RSS " << PeakRssKiB() / 1024
-              << " MiB\n";
+              << static_cast<long>(Pages / Seconds) << " pages/s, peak RSS "
+              << bench::PeakResidentKiB() / 1024 << " MiB\n";
 }
 
 kp::TKPGraphicSurface *MakePage(int Number) {
@@ -82,6 +73,6 @@ int main(int argc, char **argv) {
     store.SaveToFile(fileName);
     Report("save page file", pages, save.Seconds());
     kp::DeleteFile(fileName);
-    std::cout << "peak resident memory: " << PeakRssKiB() / 1024 << " MiB (goal: under 64 MiB)\n";
+    std::cout << "peak resident memory: " << bench::PeakResidentKiB() / 1024 << " MiB (goal: under 64 MiB)\n";
     return 0;
 }

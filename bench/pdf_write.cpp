@@ -5,6 +5,7 @@
 // should take a few times the plain write at most, and memory stays flat whatever the number of rows.
 //
 //   pdf_write [rows ...] [--out folder]        (rows default to 10000 and 1000000)
+#include "BenchSupport.h"
 #include "filters/KPPDFFilter.h"
 #include "foundation/KPGraphicStorage.h"
 #include "foundation/KPUtils.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int RowsPerPage = 50;
 constexpr int RowHeight = 18;
-
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
 
 class TStopwatch {
 public:
@@ -142,8 +134,8 @@ bool Run(int Rows, const std::string &Folder) {
               << readSeconds << " s, PDF " << writeSeconds << " s, " << mebibytes << " MiB ("
               << mebibytes / writeSeconds << " MiB/s); the same bytes written plainly " << plainSeconds
               << " s (PDF " << writeSeconds / plainSeconds << " x), to the disk " << syncedSeconds
-              << " s (PDF " << writeSeconds / syncedSeconds << " x); peak RSS " << PeakRssKiB() / 1024
-              << " MiB\n";
+              << " s (PDF " << writeSeconds / syncedSeconds << " x); peak RSS "
+              << bench::PeakResidentKiB() / 1024 << " MiB\n";
     return size > 0;
 }
 

@@ -23,7 +23,7 @@ constexpr TColor DesignGrey = RGB(244, 244, 244);
 
 void TKPCustomBandSet::SurfaceBeginDraw() {
     TKPCustomSite::SurfaceBeginDraw();
-    if (dynamic_cast<TKPBand *>(this) || dynamic_cast<TKPDetailGrid *>(this))
+    if (FastCast<TKPBand>(this) || FastCast<TKPDetailGrid>(this))
         PrintNonStatics();
 }
 
@@ -48,7 +48,7 @@ int TKPCustomBandSet::BandSetCount() const {
 
 TKPCustomBandSet *TKPCustomBandSet::FindParentBandSet() const {
     for (TWinControl *p = GetParent(); p; p = p->GetParent())
-        if (auto *set = dynamic_cast<TKPCustomBandSet *>(p))
+        if (auto *set = FastCast<TKPCustomBandSet>(p))
             return set;
     return nullptr;
 }
@@ -75,7 +75,7 @@ std::vector<TKPCustomBand *> TKPCustomBand::CarbonGroup() const {
     if (FGroupIndex <= 0 || !GetParent())
         return group;
     for (TControl *child : GetParent()->Controls())
-        if (auto *band = dynamic_cast<TKPCustomBand *>(child); band && band != this)
+        if (auto *band = FastCast<TKPCustomBand>(child); band && band != this)
             if (band->FGroupIndex == FGroupIndex)
                 group.push_back(band);
     return group;
@@ -267,7 +267,8 @@ void TKPCustomBand::PlaceSlice(int Done, int Slice) {
     TKPGraphicSurface *target = RequestParentSurface();
     const TRect source{0, Done, PrintWidth, Done + Slice};
     const TRect dest = Bounds(PrintLeft, PrintTop, PrintWidth, Slice);
-    if (GetEnabled()) {
+    // A band without background records no clip around nothing.
+    if (GetEnabled() && HasBackground()) {
         // The whole band's background, shifted so that only this slice shows.
         target->SetClipRect(dest);
         ScopeExit resetClip([target] { target->ResetClipRect(); });

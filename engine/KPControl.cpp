@@ -23,13 +23,13 @@ namespace {
 
 template <typename T> T *NearestAncestor(const TControl *Control) {
     for (TWinControl *p = Control->GetParent(); p; p = p->GetParent())
-        if (auto *found = dynamic_cast<T *>(p))
+        if (auto *found = FastCast<T>(p))
             return found;
     return nullptr;
 }
 
 template <typename T> T *SelfOrAncestor(const TKPCustomControl *Control) {
-    if (auto *self = dynamic_cast<T *>(const_cast<TKPCustomControl *>(Control)))
+    if (auto *self = FastCast<T>(const_cast<TKPCustomControl *>(Control)))
         return self;
     return NearestAncestor<T>(Control);
 }
@@ -72,12 +72,12 @@ void PrepareStaticsOf(const TWinControl &Container) {
 void PrintForeignControl(TControl &Control) {
     TPoint position{Control.GetLeft(), Control.GetTop()};
     TWinControl *parent = Control.GetParent();
-    for (; parent && !dynamic_cast<TKPCustomSite *>(parent); parent = parent->GetParent()) {
+    for (; parent && !FastCast<TKPCustomSite>(parent); parent = parent->GetParent()) {
         position.X += parent->GetLeft();
         position.Y += parent->GetTop();
     }
     auto *site = static_cast<TKPCustomSite *>(parent);
-    auto *paintable = dynamic_cast<IPaintable *>(&Control);
+    auto *paintable = FastCast<IPaintable>(&Control);
     if (!site || !paintable || Control.GetWidth() <= 0 || Control.GetHeight() <= 0)
         return;
     TBitmap bitmap(Control.GetWidth(), Control.GetHeight());
@@ -95,7 +95,7 @@ void PrintStaticsOf(const TWinControl &Container) {
             PrintStaticsOf(static_cast<TWinControl &>(*child));
             continue;
         }
-        auto *control = dynamic_cast<TKPCustomControl *>(child);
+        auto *control = FastCast<TKPCustomControl>(child);
         if (!control) {
             if (child->GetVisible())
                 PrintForeignControl(*child);
@@ -114,7 +114,7 @@ void PrintNonStaticsOf(const TWinControl &Container) {
             PrintNonStaticsOf(static_cast<TWinControl &>(*child));
             continue;
         }
-        auto *control = dynamic_cast<TKPCustomControl *>(child);
+        auto *control = FastCast<TKPCustomControl>(child);
         if (!control || control->IsStatic() || !control->CanPrint())
             continue;
         control->Print();
@@ -208,7 +208,7 @@ void TKPCustomControl::CalcWastedPixels(TRect &Rect) {
 
 TRect TKPCustomControl::CalcPrintBoundsRect() {
     TRect r = GetBoundsRect();
-    for (TWinControl *p = GetParent(); p && !dynamic_cast<TKPCustomSite *>(p); p = p->GetParent())
+    for (TWinControl *p = GetParent(); p && !FastCast<TKPCustomSite>(p); p = p->GetParent())
         OffsetRect(r, p->GetLeft(), p->GetTop());
     return r;
 }
@@ -453,9 +453,9 @@ TKPCustomPager *TKPCustomControl::FindParentPager() const {
 
 TKPCustomGroup *TKPCustomControl::FindParentGroup() const {
     for (TWinControl *p = GetParent(); p; p = p->GetParent()) {
-        if (auto *group = dynamic_cast<TKPCustomGroup *>(p))
+        if (auto *group = FastCast<TKPCustomGroup>(p))
             return group;
-        if (dynamic_cast<TKPCustomPager *>(p))
+        if (FastCast<TKPCustomPager>(p))
             return nullptr;
     }
     return nullptr;
@@ -539,7 +539,7 @@ void TKPCustomControl::SetFriendlyName(const std::string &Value) {
     } else if (IsValidIdent(Value)) {
         if (TComponent *owner = Owner())
             for (TComponent *c : owner->Components())
-                if (auto *control = dynamic_cast<TKPCustomControl *>(c);
+                if (auto *control = FastCast<TKPCustomControl>(c);
                     control && SameText(control->FFriendlyName, Value))
                     throw Exception(LS_DuplicateNameStr + " \"" + Value + "\"");
         FFriendlyName = Value;
@@ -567,12 +567,12 @@ void TKPCustomControl::SetParent(TWinControl *AParent) {
 }
 
 void TKPCustomControl::CheckParent(TWinControl *&AParent) {
-    const bool isBand = dynamic_cast<TKPCustomBand *>(this) != nullptr;
-    if (isBand && dynamic_cast<TKPCustomBand *>(AParent))
+    const bool isBand = FastCast<TKPCustomBand>(this) != nullptr;
+    if (isBand && FastCast<TKPCustomBand>(AParent))
         AParent = AParent->GetParent();
-    if (!isBand && !dynamic_cast<TKPCustomPager *>(this))
+    if (!isBand && !FastCast<TKPCustomPager>(this))
         return;
-    while (dynamic_cast<TKPCustomPanel *>(AParent))
+    while (FastCast<TKPCustomPanel>(AParent))
         AParent = AParent->GetParent();
 }
 
@@ -592,7 +592,7 @@ void TKPCustomControl::SetTransparent(bool Value) {
     if (FTransparent == Value)
         return;
     if (Value) {
-        if (dynamic_cast<TKPCustomReport *>(this))
+        if (FastCast<TKPCustomReport>(this))
             SetColor(clWhite);
         else
             SetParentColor(true);
@@ -614,12 +614,12 @@ void TKPCustomControl::SetRealBounds(TKPRealBounds *Value) {
 // Unit routines
 
 bool IsTransparentControl(TControl *Control) {
-    const auto *control = dynamic_cast<const TKPCustomControl *>(Control);
+    const auto *control = FastCast<const TKPCustomControl>(Control);
     return control && control->GetTransparent();
 }
 
 bool IsStaticControl(TControl *Control) {
-    const auto *control = dynamic_cast<const TKPCustomControl *>(Control);
+    const auto *control = FastCast<const TKPCustomControl>(Control);
     return control && control->IsStatic();
 }
 

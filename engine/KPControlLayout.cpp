@@ -396,11 +396,11 @@ void TKPCustomControl::PopBoundsRect() {
 // Unit routines
 
 bool IsFrame(const TControl *Control) {
-    return dynamic_cast<const TFrame *>(Control) != nullptr;
+    return FastCast<const TFrame>(Control) != nullptr;
 }
 
 TControl *UnwrapFrame(TControl *Control) {
-    auto *frame = dynamic_cast<TFrame *>(Control);
+    auto *frame = FastCast<TFrame>(Control);
     if (!frame || frame->ControlCount() == 0)
         return Control;
     return UnwrapFrame(frame->GetControl(0));
@@ -409,7 +409,7 @@ TControl *UnwrapFrame(TControl *Control) {
 TKPControlAlign GetControlAlign(TControl *Control) {
     if (!Control)
         return TKPControlAlign::faNone;
-    if (const auto *control = dynamic_cast<const TKPCustomControl *>(UnwrapFrame(Control)))
+    if (const auto *control = FastCast<const TKPCustomControl>(UnwrapFrame(Control)))
         return control->GetAlign();
     switch (Control->GetAlign()) {
     case TAlign::alTop:
@@ -430,7 +430,7 @@ TKPControlAlign GetControlAlign(TControl *Control) {
 TKPControlAnchors GetControlAnchors(TControl *Control) {
     if (!Control)
         return {};
-    if (const auto *control = dynamic_cast<const TKPCustomControl *>(Control))
+    if (const auto *control = FastCast<const TKPCustomControl>(Control))
         return control->GetAnchors();
     using K = TKPControlAnchorsType;
     const TAnchors a = Control->GetAnchors();
@@ -458,9 +458,9 @@ namespace {
 
 template <typename F> void WalkBoundsTree(TWinControl &Container, F Step) {
     for (TControl *child : Container.Controls()) {
-        if (auto *control = dynamic_cast<TKPCustomControl *>(child)) {
+        if (auto *control = FastCast<TKPCustomControl>(child)) {
             Step(*control);
-            if (dynamic_cast<TKPCustomSite *>(control))
+            if (FastCast<TKPCustomSite>(control))
                 WalkBoundsTree(*control, Step);
         } else if (IsFrame(child)) {
             WalkBoundsTree(static_cast<TWinControl &>(*child), Step);

@@ -32,18 +32,18 @@ TKPMetaOrientation MetaOrientation(const TKPPageSetup &Setup) {
 // The data source a control reads its fields from: a skipper's, or the one a data-aware control
 // publishes.
 TDataSource *ControlDataSource(TControl *Control) {
-    if (auto *skipper = dynamic_cast<TKPCustomSkipper *>(Control))
+    if (auto *skipper = FastCast<TKPCustomSkipper>(Control))
         return skipper->GetDataSource();
     const TPropInfo *prop = GetPropInfo(Control, "DataSource");
     if (!prop || !prop->GetObject)
         return nullptr;
-    return dynamic_cast<TDataSource *>(prop->GetObject(Control));
+    return FastCast<TDataSource>(prop->GetObject(Control));
 }
 
 // Every site from Site down, children before their parents.
 void ForEachSite(TKPCustomSite *Site, const std::function<void(TKPCustomSite *)> &Proc) {
     ForEachChild(Site, [&Proc](TControl *child) {
-        if (auto *site = dynamic_cast<TKPCustomSite *>(child))
+        if (auto *site = FastCast<TKPCustomSite>(child))
             ForEachSite(site, Proc);
     });
     Proc(Site);
@@ -94,7 +94,7 @@ void TKPCustomReport::operator delete(TKPCustomReport *Report, std::destroying_d
         Report->SetParent(nullptr);
         return;
     }
-    void *memory = dynamic_cast<void *>(Report);
+    void *memory = FastCast<void>(Report);
     Report->~TKPCustomReport();
     ::operator delete(memory);
 }
@@ -187,7 +187,7 @@ void TKPCustomReport::AbandonSurfaces() {
         TKPGraphicSurface *surface = site->GetSurface();
         if (!surface->IsOpen)
             return;
-        if (dynamic_cast<TKPCustomPager *>(site))
+        if (FastCast<TKPCustomPager>(site))
             site->PopBoundsRect();
         surface->Close();
         surface->Clear();
@@ -540,7 +540,7 @@ TVariant TKPCustomReport::Parse(TObject *Sender, const std::string &Expression) 
 void TKPCustomReport::ParserResource(TObject * /*Sender*/, const std::string &Identifier,
                                      const TVariant & /*Params*/, TVariant &Result) {
     Result = TVariant();
-    for (auto *control = dynamic_cast<TControl *>(ParseSender); control; control = control->GetParent()) {
+    for (auto *control = FastCast<TControl>(ParseSender); control; control = control->GetParent()) {
         TDataSource *source = ControlDataSource(control);
         TDataSet *set = source ? source->GetDataSet() : nullptr;
         if (!set || !set->GetActive())

@@ -16,9 +16,9 @@ namespace kp {
 
 void TKPSortedBands::Add(TKPCustomSite *Site) {
     TKPBandType type;
-    if (auto *band = dynamic_cast<TKPCustomBand *>(Site))
+    if (auto *band = FastCast<TKPCustomBand>(Site))
         type = band->GetBandType();
-    else if (auto *sub = dynamic_cast<TKPCustomSubDetail *>(Site))
+    else if (auto *sub = FastCast<TKPCustomSubDetail>(Site))
         type = sub->GetPositioning();
     else
         return;
@@ -101,7 +101,7 @@ void TKPCustomPager::NewPage() {
 }
 
 TKPCustomPager *TKPCustomPager::ParentPagerDirect() const {
-    return dynamic_cast<TKPCustomPager *>(GetParent());
+    return FastCast<TKPCustomPager>(GetParent());
 }
 
 void TKPCustomPager::InternalNewPage(TObject *Caller, bool MoveOnly) {
@@ -144,7 +144,7 @@ TKPPrintBandResults TKPCustomPager::PrintBands(TKPBandType Type) {
         TKPCustomSite *site = list[i];
         if (site == NewPageCaller)
             return TKPPrintBandResults::brStackExit; // that band goes on by itself
-        auto *band = dynamic_cast<TKPCustomBand *>(site);
+        auto *band = FastCast<TKPCustomBand>(site);
         if (!band) {
             PrintSite(site);
             ++i;
@@ -157,7 +157,7 @@ TKPPrintBandResults TKPCustomPager::PrintBands(TKPBandType Type) {
         for (int copy = 0; copy < band->GetCarbonCopies(); ++copy) {
             size_t j = i;
             while (j < list.size()) {
-                auto *member = dynamic_cast<TKPCustomBand *>(list[j]);
+                auto *member = FastCast<TKPCustomBand>(list[j]);
                 if (!member || member->GetGroupIndex() != group)
                     break;
                 member->CarbonIndex = copy;
@@ -205,13 +205,13 @@ void TKPCustomPager::PrintSite(TKPCustomSite *Site) {
 void TKPCustomPager::PrintPagers(const std::function<bool(TKPCustomPager *)> &Accepts) {
     const std::vector<TControl *> children = Controls();
     for (TControl *child : children)
-        if (auto *pager = dynamic_cast<TKPCustomPager *>(child); pager && Accepts(pager))
+        if (auto *pager = FastCast<TKPCustomPager>(child); pager && Accepts(pager))
             PrintSite(pager);
 }
 
 void TKPCustomPager::PrintEmptySkippers() {
     PrintPagers([](TKPCustomPager *pager) {
-        const auto *skipper = dynamic_cast<TKPCustomSkipper *>(pager);
+        const auto *skipper = FastCast<TKPCustomSkipper>(pager);
         return skipper && skipper->GetPrintEmpty();
     });
 }
@@ -243,7 +243,7 @@ void TKPCustomPager::PrintFooters(bool WithSummary) {
 void TKPCustomPager::PrintDetails() {
     if (FFooterMeasuring == TKPFooterMeasuring::fmBeforeDetail)
         MeasureFooters();
-    PrintPagers([](TKPCustomPager *pager) { return dynamic_cast<TKPCustomGroup *>(pager) != nullptr; });
+    PrintPagers([](TKPCustomPager *pager) { return FastCast<TKPCustomGroup>(pager) != nullptr; });
     PrintBands(TKPBandType::btDetail);
 }
 
@@ -267,7 +267,7 @@ void TKPCustomPager::PrintCompletion() {
     TSetGuard completing(PagerStatus, TKPPagerStatusType::psCompleting);
     TKPCustomBand *band = nullptr;
     for (TKPCustomSite *site : FSortedBands.GetList(TKPBandType::btDetail))
-        if (auto *b = dynamic_cast<TKPCustomBand *>(site);
+        if (auto *b = FastCast<TKPCustomBand>(site);
             b && b->GetCompletion() != TKPCompletionType::ctNone && b->GetComputable()) {
             band = b;
             break;
@@ -297,18 +297,18 @@ void TKPCustomPager::PrintCompletion() {
 void TKPCustomPager::SortBands() {
     FSortedBands.Clear();
     for (TControl *child : Controls()) {
-        auto *site = dynamic_cast<TKPCustomSite *>(UnwrapFrame(child));
+        auto *site = FastCast<TKPCustomSite>(UnwrapFrame(child));
         if (!site)
             continue;
         FSortedBands.Add(site);
-        if (auto *pager = dynamic_cast<TKPCustomPager *>(site))
+        if (auto *pager = FastCast<TKPCustomPager>(site))
             pager->SortBands();
     }
 }
 
 void TKPCustomPager::MeasureFooters() {
     for (TKPCustomSite *site : FSortedBands.GetList(TKPBandType::btFooter))
-        if (dynamic_cast<TKPCustomBand *>(site))
+        if (FastCast<TKPCustomBand>(site))
             site->MeasureHeight();
     if (TKPCustomPager *parent = ParentPagerDirect())
         parent->MeasureFooters();
@@ -351,7 +351,7 @@ int TKPCustomPager::GetRelativeColumnFooterRow() {
 int TKPCustomPager::SumOfVisibleBands(TKPBandType Type, bool AlignedToBottomOnly) const {
     int sum = 0;
     for (const TKPCustomSite *site : FSortedBands.GetList(Type))
-        if (const auto *band = dynamic_cast<const TKPCustomBand *>(site))
+        if (const auto *band = FastCast<const TKPCustomBand>(site))
             if (band->GetVisible() && (!AlignedToBottomOnly || band->GetAlignToBottom()))
                 sum += band->GetHeight();
     return sum;
@@ -470,7 +470,7 @@ void TKPCustomPager::MarkPrintPosition() {
 
 TKPCustomBand *TKPCustomPager::FindChild(TKPBandType Type) const {
     for (TControl *child : Controls())
-        if (auto *band = dynamic_cast<TKPCustomBand *>(child); band && band->GetBandType() == Type)
+        if (auto *band = FastCast<TKPCustomBand>(child); band && band->GetBandType() == Type)
             return band;
     return nullptr;
 }
@@ -481,7 +481,7 @@ TKPCustomBand *TKPCustomPager::CreateChild(TKPBandType Type) {
     auto *band = Create<TKPBand>(Owner());
     band->SetParent(this);
     TKPControlAlign align = TKPControlAlign::faTop;
-    if (!dynamic_cast<TKPCustomReport *>(this) && Type >= TKPBandType::btDetail)
+    if (!FastCast<TKPCustomReport>(this) && Type >= TKPBandType::btDetail)
         align = Type == TKPBandType::btDetail ? TKPControlAlign::faClient : TKPControlAlign::faBottom;
     band->SetAlign(align);
     band->SetBandType(Type);
@@ -512,8 +512,8 @@ void TKPCustomPager::SetAllowedBands(TKPAllowedBands Value) {
 
 void TKPCustomPager::CheckParent(TWinControl *&AParent) {
     TKPCustomBandSet::CheckParent(AParent);
-    for (TWinControl *p = AParent; p && !dynamic_cast<TKPCustomPager *>(p); p = p->GetParent())
-        if (dynamic_cast<TKPCustomBand *>(p))
+    for (TWinControl *p = AParent; p && !FastCast<TKPCustomPager>(p); p = p->GetParent())
+        if (FastCast<TKPCustomBand>(p))
             throw EInvalidOperation(GetName() +
                                     ": a group, sub-detail or report cannot be placed inside the band \"" +
                                     p->GetName() + "\"");
@@ -522,9 +522,9 @@ void TKPCustomPager::CheckParent(TWinControl *&AParent) {
 void TKPCustomPager::Notification(TComponent *AComponent, TOperation Operation) {
     TKPCustomBandSet::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove)
-        if (auto *site = dynamic_cast<TKPCustomSite *>(AComponent))
+        if (auto *site = FastCast<TKPCustomSite>(AComponent))
             FSortedBands.Remove(site);
-    auto *band = dynamic_cast<TKPCustomBand *>(AComponent);
+    auto *band = FastCast<TKPCustomBand>(AComponent);
     if (!band || band->GetParent() != this)
         return;
     if (Operation == TOperation::opInsert)

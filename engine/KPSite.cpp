@@ -33,11 +33,6 @@ TRect SidesBetween(const TRect &Outer, const TRect &Inner) {
             Outer.Bottom - Inner.Bottom};
 }
 
-TRect MarginPixels(const TKPMargins &Margins) {
-    return {MillimetresToPixels(Margins.GetLeftMargin()), MillimetresToPixels(Margins.GetTopMargin()),
-            MillimetresToPixels(Margins.GetRightMargin()), MillimetresToPixels(Margins.GetBottomMargin())};
-}
-
 void SetDesignFont(TCanvas &Canvas, const std::string &Name, int Size, TColor Color) {
     TFont *font = Canvas.GetFont();
     font->SetName(Name);
@@ -154,7 +149,7 @@ void TKPCustomSite::MarkPrintPosition() {
     // Intermediate containers that are no sites (frames) add their offsets.
     int left = GetLeft();
     int top = GetTop();
-    for (TWinControl *p = GetParent(); p && !dynamic_cast<TKPCustomSite *>(p); p = p->GetParent()) {
+    for (TWinControl *p = GetParent(); p && !FastCast<TKPCustomSite>(p); p = p->GetParent()) {
         left += p->GetLeft();
         top += p->GetTop();
     }
@@ -193,6 +188,13 @@ void TKPCustomSite::PrepareBackgroundSurface(TKPGraphicSurface *S, const TRect &
     GetBorders()->PaintTo(*S, Moved(marginal, Rect.Left, Rect.Top));
 }
 
+bool TKPCustomSite::HasBackground() const {
+    const TGraphic *picture = FBackground->GetPicture()->GetGraphic();
+    const TRect sides = GetBorders()->DrawnSides(0);
+    return DegradeApplies() || !GetTransparent() || (picture && !picture->GetEmpty()) || OnDraw ||
+           sides != TRect{};
+}
+
 void TKPCustomSite::DoOnDraw(TKPGraphicSurface *S, const TRect &Rect) {
     if (!OnDraw)
         return;
@@ -207,8 +209,19 @@ TRect TKPCustomSite::CalcEffectiveRect() {
     return CalcSizeRect();
 }
 
+TRect TKPCustomSite::MarginPixels(const TKPMargins &Margins, TMarginPixels &Cache) const {
+    const std::array<double, 4> mm{Margins.GetLeftMargin(), Margins.GetTopMargin(), Margins.GetRightMargin(),
+                                   Margins.GetBottomMargin()};
+    if (mm != Cache.Millimetres) {
+        Cache.Millimetres = mm;
+        Cache.Pixels = {MillimetresToPixels(mm[0]), MillimetresToPixels(mm[1]), MillimetresToPixels(mm[2]),
+                        MillimetresToPixels(mm[3])};
+    }
+    return Cache.Pixels;
+}
+
 TRect TKPCustomSite::CalcMarginalPixels() {
-    return MarginPixels(*FMargins);
+    return MarginPixels(*FMargins, FMarginPixels);
 }
 
 TRect TKPCustomSite::CalcMarginalRect() {
@@ -224,7 +237,7 @@ TRect TKPCustomSite::CalcBordersRect() {
 }
 
 TRect TKPCustomSite::CalcClientPixels() const {
-    return MarginPixels(*FInsideMargins);
+    return MarginPixels(*FInsideMargins, FInsideMarginPixels);
 }
 
 TRect TKPCustomSite::GetClientRect() {
@@ -309,24 +322,24 @@ void TKPCustomSite::InternalPrint() {
 
 void TKPCustomSite::Initialize() {
     ForEachChild(this, [](TControl *child) {
-        if (auto *control = dynamic_cast<TKPCustomControl *>(child))
+        if (auto *control = FastCast<TKPCustomControl>(child))
             control->Initialize();
     });
 }
 
 void TKPCustomSite::ComputeDetail(TObject *Sender) {
     ForEachChild(this, [Sender](TControl *child) {
-        auto *control = dynamic_cast<TKPCustomControl *>(child);
+        auto *control = FastCast<TKPCustomControl>(child);
         if (!control || control == Sender)
             return;
-        if (control->IsStatic() || dynamic_cast<TKPCustomBand *>(control))
+        if (control->IsStatic() || FastCast<TKPCustomBand>(control))
             control->ComputeDetail(Sender);
     });
 }
 
 void TKPCustomSite::InternalMeasureHeight() {
     ForEachChild(this, [](TControl *child) {
-        if (auto *control = dynamic_cast<TKPCustomControl *>(UnwrapFrame(child)))
+        if (auto *control = FastCast<TKPCustomControl>(UnwrapFrame(child)))
             control->MeasureHeight();
     });
     TKPCustomControl::InternalMeasureHeight();
@@ -335,7 +348,7 @@ void TKPCustomSite::InternalMeasureHeight() {
 void TKPCustomSite::InvalidateAll() {
     Invalidate();
     ForEachChild(this, [](TControl *child) {
-        if (auto *site = dynamic_cast<TKPCustomSite *>(child))
+        if (auto *site = FastCast<TKPCustomSite>(child))
             site->InvalidateAll();
         else
             child->Invalidate();

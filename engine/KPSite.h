@@ -12,6 +12,7 @@
 #include "engine/KPControl.h"
 #include "foundation/KPGraphicSurface.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ public:
     // Fill (or gradient), background picture, host drawing and borders of the site in Rect of S.
     virtual void PrepareBackgroundSurface(TKPGraphicSurface *S, const TRect &Rect);
     void DoOnDraw(TKPGraphicSurface *S, const TRect &Rect);
+    // Whether PrepareBackgroundSurface records anything: a fill or gradient, a picture, the
+    // host's drawing or a border side.
+    bool HasBackground() const;
 
     // --- Rectangles (pixels) -----------------------------------------------------------------
     // Design time: size > effective > marginal > borders > client. Print time: the same from the
@@ -129,6 +133,16 @@ protected:
     bool DegradeApplies() const;
 
 private:
+    // A child with what the aligner asks of it, found once: type tests cost more than placing.
+    struct TChildEntry {
+        TControl *Control = nullptr;
+        TKPCustomControl *Report = nullptr; // a report control, else none (frames, platform controls)
+        TKPCustomSite *Site = nullptr;      // a site, else none
+    };
+    const std::vector<TChildEntry> &ClassifiedChildren();
+    TKPControlAlign EntryAlign(const TChildEntry &Entry) const;
+    // Whether AlignChildren has anything to do: an aligned child, or anchored ones on a resize.
+    bool NeedsAlignment();
     void PlaceAnchored(const std::vector<TControl *> &List);
 
     std::unique_ptr<TKPBackground> FBackground;
@@ -138,6 +152,15 @@ private:
     std::unique_ptr<TKPGraphicSurface> FSurface;
     // The size the children were last aligned for: anchors follow the change since then.
     TPoint FAlignedSize{-1, -1};
+    std::vector<TChildEntry> FChildEntries;
+    // Margins in pixels, kept with the millimetres they came from (the rectangles ask often).
+    struct TMarginPixels {
+        std::array<double, 4> Millimetres{-1, -1, -1, -1};
+        TRect Pixels;
+    };
+    TRect MarginPixels(const TKPMargins &Margins, TMarginPixels &Cache) const;
+    mutable TMarginPixels FMarginPixels;
+    mutable TMarginPixels FInsideMarginPixels;
 };
 
 // A free container; it prints with the site it sits on (a static control).

@@ -61,13 +61,13 @@ template <typename F> void Share(const std::vector<TControl *> &List, int From, 
 
 int TKPCustomSite::AlignWeight(TControl *Control) {
     TControl *c = UnwrapFrame(Control);
-    if (IsStaticControl(c) || !dynamic_cast<TKPCustomSite *>(c))
+    if (IsStaticControl(c) || !FastCast<TKPCustomSite>(c))
         return 0;
-    if (auto *band = dynamic_cast<TKPCustomBand *>(c))
+    if (auto *band = FastCast<TKPCustomBand>(c))
         return 10 + 10 * static_cast<int>(band->GetBandType());
-    if (auto *sub = dynamic_cast<TKPCustomSubDetail *>(c))
+    if (auto *sub = FastCast<TKPCustomSubDetail>(c))
         return 11 + 10 * static_cast<int>(sub->GetPositioning());
-    if (dynamic_cast<TKPCustomGroup *>(c))
+    if (FastCast<TKPCustomGroup>(c))
         return 32;
     return 100;
 }
@@ -120,8 +120,8 @@ bool TKPCustomSite::ControlPrecedes(TControl *A, TControl *B, TKPControlAlign Ki
     const int wb = AlignWeight(B);
     if (wa != wb)
         return wa < wb;
-    const auto *ba = dynamic_cast<TKPCustomBand *>(UnwrapFrame(A));
-    const auto *bb = dynamic_cast<TKPCustomBand *>(UnwrapFrame(B));
+    const auto *ba = FastCast<TKPCustomBand>(UnwrapFrame(A));
+    const auto *bb = FastCast<TKPCustomBand>(UnwrapFrame(B));
     if (ba && bb && ba->GetGroupIndex() != bb->GetGroupIndex())
         return ba->GetGroupIndex() < bb->GetGroupIndex();
     return AlignedBefore(A, B, Kind);
@@ -152,13 +152,44 @@ void TKPCustomSite::SetChildBounds(TControl *Control, const TRect &Rect) {
     Control->SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
 }
 
+const std::vector<TKPCustomSite::TChildEntry> &TKPCustomSite::ClassifiedChildren() {
+    const std::vector<TControl *> &controls = Controls();
+    const bool same = controls.size() == FChildEntries.size() &&
+                      std::equal(controls.begin(), controls.end(), FChildEntries.begin(),
+                                 [](const TControl *c, const TChildEntry &e) { return c == e.Control; });
+    if (same)
+        return FChildEntries;
+    FChildEntries.clear();
+    for (TControl *child : controls) {
+        TChildEntry entry{child, FastCast<TKPCustomControl>(child), nullptr};
+        entry.Site = FastCast<TKPCustomSite>(entry.Report);
+        FChildEntries.push_back(entry);
+    }
+    return FChildEntries;
+}
+
+TKPControlAlign TKPCustomSite::EntryAlign(const TChildEntry &Entry) const {
+    // Frames answer for their first child, platform controls by their own alignment.
+    return Entry.Report ? Entry.Report->GetAlign() : GetControlAlign(Entry.Control);
+}
+
+bool TKPCustomSite::NeedsAlignment() {
+    const bool designing = IsDesigning();
+    for (const TChildEntry &entry : ClassifiedChildren())
+        if ((designing || entry.Control->GetVisible()) && EntryAlign(entry) != AK::faNone)
+            return true;
+    const bool resized =
+        FAlignedSize.X >= 0 && (FAlignedSize.X != GetWidth() || FAlignedSize.Y != GetHeight());
+    return resized || FAlignedSize.X < 0;
+}
+
 void TKPCustomSite::AlignChildren(const TRect &Rect) {
     TAlignLists lists;
     const bool designing = IsDesigning();
-    for (TControl *child : Controls())
-        if (designing || child->GetVisible()) {
-            const TKPControlAlign kind = GetControlAlign(child);
-            InsertInAlignList(lists[static_cast<size_t>(kind)], child, kind);
+    for (const TChildEntry &entry : std::vector<TChildEntry>(ClassifiedChildren()))
+        if (designing || entry.Control->GetVisible()) {
+            const TKPControlAlign kind = EntryAlign(entry);
+            InsertInAlignList(lists[static_cast<size_t>(kind)], entry.Control, kind);
         }
     const auto list = [&lists](AK kind) -> const std::vector<TControl *> & {
         return lists[static_cast<size_t>(kind)];
@@ -330,10 +361,17 @@ void TKPCustomSite::RealignControls() {
     if (IsLoading() || ControlState.Contains(TKPControlStateType::stAligningControls))
         return;
     TSetGuard aligning(ControlState, TKPControlStateType::stAligningControls);
-    AlignChildren(GetClientRect());
-    for (TControl *child : std::vector<TControl *>(Controls()))
-        if (auto *site = dynamic_cast<TKPCustomSite *>(UnwrapFrame(child)))
+    // Children that are all placed by hand on a site of the same size stay where they are: the
+    // common case while a report prepares, where every print realigns its band.
+    if (NeedsAlignment())
+        AlignChildren(GetClientRect());
+    // By index: a child site's realignment may change this site's children.
+    for (size_t i = 0; i < ClassifiedChildren().size(); ++i) {
+        const TChildEntry &entry = FChildEntries[i];
+        if (TKPCustomSite *site =
+                entry.Report ? entry.Site : FastCast<TKPCustomSite>(UnwrapFrame(entry.Control)))
             site->RealignControls();
+    }
 }
 
 void TKPCustomSite::Loaded() {

@@ -48,7 +48,8 @@ struct TCustomerData {
         orders->AddField("placed", kp::TFieldType::ftDate);
         orders->AddField("item", kp::TFieldType::ftString);
         orders->AddField("quantity", kp::TFieldType::ftInteger);
-        static_cast<kp::TFloatField *>(orders->AddField("price", kp::TFieldType::ftFloat))->SetDisplayFormat("0.00");
+        static_cast<kp::TFloatField *>(orders->AddField("price", kp::TFieldType::ftFloat))
+            ->SetDisplayFormat("0.00");
         Orders = kp::Create<kp::TDataSource>(Host);
         Orders->SetName("Orders");
         Orders->SetDataSet(orders);
@@ -142,7 +143,8 @@ inline kp::TKPReport *BuildCustomerReport(kp::TComponent *Host, const TCustomerD
     city->SetName("CityGroup");
     city->SetParent(report);
     city->SetDataFields("city");
-    kp::TKPDBText *cityName = b.Field(b.Band(city, kp::TKPBandType::btHeader, 24, "CityHeader"), 0, Data.Customers, "city");
+    kp::TKPDBText *cityName =
+        b.Field(b.Band(city, kp::TKPBandType::btHeader, 24, "CityHeader"), 0, Data.Customers, "city");
     cityName->GetFont()->SetStyle({kp::TFontStyle::fsBold});
     cityName->SetTop(6);
     kp::TKPBand *detail = b.Band(city, kp::TKPBandType::btDetail, 18, "CustomerRow");
@@ -163,7 +165,8 @@ inline kp::TKPReport *BuildCustomerReport(kp::TComponent *Host, const TCustomerD
 
     kp::TKPBand *footer = b.Band(report, kp::TKPBandType::btFooter, 24, "PageFooter");
     footer->GetBorders()->SetDrawTop(true);
-    b.Label(footer, 0, 4, "Page")->BeforeText = kp::TNamedHandler<TTextEvent>("PageNumberText", PageNumberText);
+    b.Label(footer, 0, 4, "Page")->BeforeText =
+        kp::TNamedHandler<TTextEvent>("PageNumberText", PageNumberText);
     return report;
 }
 

@@ -253,9 +253,11 @@ std::string Token(std::string_view text, int index, char delimiter) {
 }
 
 TPoint TextBounds(const std::string &text, const TFont &font, double angle) {
-    TBitmap bitmap(1, 1);
-    TCanvas &canvas = *bitmap.GetCanvas();
-    canvas.GetFont()->Assign(const_cast<TFont *>(&font));
+    // One measuring canvas per thread, kept: labels measure their text at every print.
+    thread_local const std::unique_ptr<TBitmap> bitmap = std::make_unique<TBitmap>(1, 1);
+    TCanvas &canvas = *bitmap->GetCanvas();
+    if (!canvas.GetFont()->Equals(font))
+        canvas.GetFont()->Assign(const_cast<TFont *>(&font));
     const int w = canvas.TextWidth(text);
     const int h = canvas.TextHeight(text);
     if (angle == 0)

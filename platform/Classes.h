@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,30 @@ private:
     TComponentState FComponentState;
     bool FDestructionStarted = false;
 };
+
+// dynamic_cast with the answer remembered per dynamic type (each thread keeps its own): across
+// shared libraries a failed cast compares type names as strings at every level of a deep
+// hierarchy, and the engine tests the classes of its controls at every print. The hierarchies
+// use no virtual bases, so an answer is a fixed offset for each pair of types.
+template <typename T, typename U> T *FastCast(U *p) {
+    static_assert(std::is_polymorphic_v<std::remove_cv_t<U>>);
+    if (!p)
+        return nullptr;
+    struct Entry {
+        const std::type_info *Type;
+        std::ptrdiff_t Offset;
+        bool Ok;
+    };
+    thread_local std::vector<Entry> answers;
+    const std::type_info *type = &typeid(*p);
+    const auto at = reinterpret_cast<std::intptr_t>(p);
+    for (const Entry &e : answers)
+        if (e.Type == type)
+            return e.Ok ? reinterpret_cast<T *>(at + e.Offset) : nullptr;
+    T *result = dynamic_cast<T *>(p);
+    answers.push_back({type, result ? reinterpret_cast<std::intptr_t>(result) - at : 0, result != nullptr});
+    return result;
+}
 
 // The one way to create a component, and a thread: the constructor, then AfterConstruction. Hosts,
 // the class registry's factories, the form reader and the library's own code all create through

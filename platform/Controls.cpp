@@ -304,7 +304,8 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::AlignControl(TControl *AControl) {
     // Children placed here call back through RequestAlign; one pass at a time.
-    if (FAlignLevel > 0 || IsDestroying() || IsLoading())
+    // Nothing to place without children (report controls resize at every print).
+    if (FAlignLevel > 0 || FControls.empty() || IsDestroying() || IsLoading())
         return;
     const TCountGuard aligning(FAlignLevel);
     TRect client = GetClientRect();

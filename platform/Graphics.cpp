@@ -7,11 +7,16 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace kp {
 
@@ -309,6 +314,7 @@ void TBrush::SetStyle(TBrushStyle value) {
 struct TFont::Impl {
     std::mutex Lock;
     QFont Font;
+    std::shared_ptr<const TAsciiAdvances> Advances; // with Font
     bool Valid = false;
 };
 
@@ -325,8 +331,12 @@ void TFont::FontChanged() {
 
 void TFont::Assign(TPersistent *Source) {
     const TFont *other = CopySource(*this, Source);
-    if (!other)
+    if (!other || other == this)
         return;
+    // The same values make the same Qt font: one already built is shared, or kept, which spares
+    // code that copies fonts around (every label print measures through copies) the rebuild.
+    const bool sameFace = FName == other->FName && FHeight == other->FHeight && FPitch == other->FPitch &&
+                          FStyle == other->FStyle;
     FName = other->FName;
     FHeight = other->FHeight;
     FPixelsPerInch = other->FPixelsPerInch;
@@ -334,7 +344,17 @@ void TFont::Assign(TPersistent *Source) {
     FColor = other->FColor;
     FPitch = other->FPitch;
     FStyle = other->FStyle;
-    FontChanged();
+    {
+        const std::scoped_lock guard(FImpl->Lock, other->FImpl->Lock);
+        if (other->FImpl->Valid) {
+            FImpl->Font = other->FImpl->Font;
+            FImpl->Advances = other->FImpl->Advances;
+            FImpl->Valid = true;
+        } else if (!sameFace) {
+            FImpl->Valid = false;
+        }
+    }
+    Changed();
 }
 
 namespace {
@@ -430,11 +450,73 @@ int EmPixels(const QFont &base, int height) {
 
 } // namespace
 
+namespace {
+
+// Qt fonts already built, by what makes them: a font object made afresh (a copy, a measuring
+// canvas) finds its face here instead of building it and looking it up in the font database again.
+struct TQtFace {
+    QFont Font;
+    std::shared_ptr<const TAsciiAdvances> Advances;
+};
+
+class TQtFontCache {
+public:
+    std::optional<TQtFace> Find(const std::string &Key) {
+        const std::lock_guard guard(FLock);
+        const auto it = FFaces.find(Key);
+        if (it == FFaces.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void Add(const std::string &Key, const TQtFace &Face) {
+        const std::lock_guard guard(FLock);
+        if (FFaces.size() >= 64)
+            FFaces.clear();
+        FFaces.emplace(Key, Face);
+    }
+
+private:
+    std::mutex FLock;
+    std::unordered_map<std::string, TQtFace> FFaces;
+};
+
+// The whole-pixel advance of each printable ASCII character: texts of those characters measure
+// as the sum of their characters' advances (with kerning and shaping off the layout gives the same
+// sum), without a text layout per measurement.
+std::shared_ptr<const TAsciiAdvances> MeasureAdvances(const QFont &Font) {
+    auto advances = std::make_shared<TAsciiAdvances>();
+    const QFontMetrics fm(Font);
+    for (size_t i = 0; i < advances->size(); ++i)
+        (*advances)[i] = fm.horizontalAdvance(QChar(char16_t(AsciiFirst + i)));
+    return advances;
+}
+
+TQtFontCache &QtFontCache() {
+    // Never freed: Qt's own font statics may be gone when the exit handlers run.
+    static TQtFontCache *cache = new TQtFontCache;
+    return *cache;
+}
+
+std::string FaceKey(const TFont &font) {
+    return font.GetName() + '\x1f' + std::to_string(font.GetHeight()) + '\x1f' +
+           std::to_string(static_cast<int>(font.GetPitch())) + '\x1f' +
+           std::to_string(font.GetStyle().Bits());
+}
+
+} // namespace
+
 QFont ToQFont(const TFont &font) {
     TFont::Impl &impl = *font.FImpl;
     const std::lock_guard guard(impl.Lock);
     if (impl.Valid)
         return impl.Font;
+    const std::string key = FaceKey(font);
+    if (std::optional<TQtFace> cached = QtFontCache().Find(key)) {
+        impl.Font = cached->Font;
+        impl.Advances = cached->Advances;
+        impl.Valid = true;
+        return impl.Font;
+    }
     EnsureGuiApplication();
     QFont f(QString::fromStdString(font.GetName()));
     const TFontStyles style = font.GetStyle();
@@ -453,8 +535,22 @@ QFont ToQFont(const TFont &font) {
     f.setHintingPreference(QFont::PreferFullHinting);
     f.setPixelSize(std::clamp(EmPixels(f, font.GetHeight()), 1, 32000));
     impl.Font = f;
+    impl.Advances = MeasureAdvances(f);
     impl.Valid = true;
+    QtFontCache().Add(key, {f, impl.Advances});
     return impl.Font;
+}
+
+struct TFontAccess {
+    static std::shared_ptr<const TAsciiAdvances> Advances(const TFont &font) {
+        ToQFont(font);
+        const std::lock_guard guard(font.FImpl->Lock);
+        return font.FImpl->Advances;
+    }
+};
+
+std::shared_ptr<const TAsciiAdvances> AsciiAdvances(const TFont &font) {
+    return TFontAccess::Advances(font);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -289,6 +289,7 @@ private:
     // only ToQFont (the platform layer's) reaches it, under the font's lock, and hands out a copy.
     struct Impl;
     friend QFont ToQFont(const TFont &font);
+    friend struct TFontAccess;
     void FontChanged();
     std::string FName = "Arial";
     int FHeight = -11;

@@ -11,6 +11,8 @@
 #include <QRect>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace kp {
 
@@ -21,6 +23,13 @@ TColor FromQRgb(QRgb rgb);
 // The Qt font for a framework font, built once per change of the font (safe from several threads
 // on one font). Height in device pixels.
 QFont ToQFont(const TFont &font);
+
+// The advances of the printable ASCII characters (AsciiFirst to AsciiLast) in a font, in pixels
+// on a screen device, measured once per face.
+inline constexpr char AsciiFirst = ' ';
+inline constexpr char AsciiLast = '~';
+using TAsciiAdvances = std::array<int, AsciiLast - AsciiFirst + 1>;
+std::shared_ptr<const TAsciiAdvances> AsciiAdvances(const TFont &font);
 
 // Qt keeps a rectangle's width in an int and its raster engine wants far smaller coordinates, so
 // edges are held within this bound: every width fits, and no device comes near it.

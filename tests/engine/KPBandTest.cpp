@@ -59,8 +59,9 @@ TEST_F(BandTest, ACutAvoidsTextsThatMustNotBeCut) {
     HostRecords(Report, 1);
     ASSERT_TRUE(Prepare());
     ASSERT_EQ(2, PageCount());
-    // The first band's clips, then the cut band's slice up to the text's top.
-    EXPECT_EQ((V{"38,38,340,144", "38,38,340,144", "38,144,340,244", "38,144,340,244"}),
+    // The first band's clip, then the cut band's (around its fill, and around its copy) up to
+    // the text's top.
+    EXPECT_EQ((V{"38,38,340,144", "38,144,340,244", "38,144,340,244"}),
               Bounds(1, TKPGraphicKind::gkSetClipRect));
     EXPECT_EQ((V{"38,38,138,78"}), Bounds(2, TKPGraphicKind::gkText));
 }
