@@ -1,9 +1,22 @@
-// What the benchmarks share: the process's peak resident memory, from the kernel's own account.
+// What the benchmarks share: the process's peak resident memory, from the kernel's own account;
+// a stopwatch; and for the filter benchmarks, listing pages as the report engine lays them out (a
+// page header, 50 rows of five texts and a page footer), file sizes and their command line.
 #pragma once
 
+#include "foundation/KPGraphicStorage.h"
+#include "foundation/KPGraphicSurface.h"
+#include "foundation/KPUtils.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -15,6 +28,97 @@ inline long PeakResidentKiB() {
         if (line.rfind("VmHWM:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+class TStopwatch {
+public:
+    double Seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
+
+inline int64_t FileSize(const std::string &FileName) {
+    std::ifstream in(FileName, std::ios::binary | std::ios::ate);
+    return in ? static_cast<int64_t>(in.tellg()) : -1;
+}
+
+constexpr int RowsPerPage = 50;
+constexpr int RowHeight = 18;
+
+inline void SetFont(kp::TKPGraphicSurface &Page, int Size, kp::TFontStyles Style) {
+    Page.GetFont()->SetName("Arial");
+    Page.GetFont()->SetSize(Size);
+    Page.GetFont()->SetStyle(Style);
+}
+
+// One listing page as the report engine lays it out: header band with title and rule, detail
+// rows (code, name and city left-aligned, quantity and amount right-aligned), footer band.
+inline kp::TKPGraphicSurface *ListingPage(int PageNumber, int FirstRow, int Rows) {
+    using namespace kp;
+    auto *page = new TKPGraphicSurface;
+    page->Width = 794;
+    page->Height = 1123;
+    page->SetPaperWidth(210);
+    page->SetPaperHeight(297);
+    SetFont(*page, 14, {TFontStyle::fsBold});
+    page->TextRect(Rect(40, 30, 754, 56), 40, 30, "Customer listing");
+    page->GetPen()->SetWidth(1);
+    page->MoveTo(40, 60);
+    page->LineTo(754, 60);
+    SetFont(*page, 9, {});
+    for (int i = 0; i < Rows; ++i) {
+        const int row = FirstRow + i;
+        const int top = 70 + i * RowHeight;
+        const int bottom = top + RowHeight;
+        page->TextRectEx(Rect(40, top, 120, bottom), 40, top, "C" + IntToStr(100000 + row), 1, 1, tfTextRect);
+        page->TextRectEx(Rect(120, top, 360, bottom), 120, top, "Customer name number " + IntToStr(row), 1, 1,
+                         tfTextRect);
+        page->TextRectEx(Rect(360, top, 520, bottom), 360, top, "City " + IntToStr(row % 977), 1, 1,
+                         tfTextRect);
+        page->TextRectEx(Rect(520, top, 620, bottom), 520, top, IntToStr(row % 1000), 2, 1, tfTextRect);
+        page->TextRectEx(Rect(620, top, 754, bottom), 620, top,
+                         IntToStr(row * 37 % 100000) + "." + IntToStr(10 + row % 90), 2, 1, tfTextRect);
+    }
+    page->MoveTo(40, 1070);
+    page->LineTo(754, 1070);
+    page->TextRectEx(Rect(40, 1075, 754, 1095), 40, 1075, "Page " + IntToStr(PageNumber), 2, 1, tfTextRect);
+    return page;
+}
+
+// A store (owned by Owner) of listing pages for Rows rows; Pages is their number.
+inline kp::TKPGraphicStorage *ListingStore(kp::TComponent &Owner, int Rows, int &Pages) {
+    auto *store = new kp::TKPGraphicStorage(&Owner);
+    store->SetPaperWidth(210);
+    store->SetPaperHeight(297);
+    Pages = 0;
+    for (int row = 0; row < Rows; row += RowsPerPage)
+        store->Add(ListingPage(++Pages, row, std::min(RowsPerPage, Rows - row)));
+    return store;
+}
+
+// The filter benchmarks' command line, "[rows ...] [--out folder]": Run for each row count
+// (Defaults when none is given) with the folder (the temporary folder by default).
+inline int RunForRows(int argc, char **argv, std::vector<int> Defaults, const char *Name,
+                      bool (*Run)(int Rows, const std::string &Folder)) {
+    std::vector<int> rows;
+    std::string folder = kp::TempDir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            folder = argv[++i];
+        else
+            rows.push_back(std::atoi(argv[i]));
+    }
+    if (rows.empty())
+        rows = std::move(Defaults);
+    for (const int count : rows)
+        if (!Run(count, folder)) {
+            std::cerr << Name << ": no file written for " << count << " rows\n";
+            return 1;
+        }
+    return 0;
 }
 
 } // namespace bench

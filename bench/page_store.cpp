@@ -7,7 +7,6 @@
 #include "foundation/KPMetaFile.h"
 #include "foundation/KPUtils.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -17,15 +16,7 @@ namespace {
 
 constexpr int TextsPerPage = 60;
 
-class TStopwatch {
-public:
-    double Seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-};
+using bench::TStopwatch;
 
 void Report(const char *Step, int Pages, double Seconds) {
     std::cout << Step << ": " << Pages << " pages in " << Seconds << " s, "

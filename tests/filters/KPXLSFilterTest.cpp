@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace kp {
 namespace {
 
@@ -345,6 +348,34 @@ TEST_F(XLSFilter, AFileThatCannotBeCreatedFailsTheRun) {
     EXPECT_THROW(FilterPages(&Owned.Store, &Filter, 1, -1, false), EFCreateError);
     Filter.SetFileName(Folder.File(""));
     EXPECT_THROW(FilterPages(&Owned.Store, &Filter, 1, -1, false), EFCreateError);
+}
+
+// A file that cannot be written to its end (here: beyond the process's file size limit) fails the
+// run and leaves the old file as it was, with no partial file beside it or in the temporary folder.
+TEST_F(XLSFilter, AWriteThatFailsHalfwayKeepsTheOldFile) {
+    for (int r = 0; r < 40; ++r)
+        AddText(Page(), 100, 20 + r * 25, 300, 40 + r * 25,
+                std::string(2000, static_cast<char>('a' + r % 26)));
+    const std::string path = Folder.File("full.xls");
+    WriteFileBytes(path, "old contents");
+    TTempFolder temp;
+    const std::string oldTempDir = TempDir;
+    TempDir = temp.File("");
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    Filter.SetShowProgress(false);
+    Filter.SetFileName(path);
+    EXPECT_THROW(FilterPages(&Owned.Store, &Filter, 1, -1, false), EStreamError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    TempDir = oldTempDir;
+    EXPECT_EQ(ReadFileBytes(path), "old contents");
+    EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"full.xls"});
+    EXPECT_TRUE(temp.Entries().empty());
 }
 
 TEST_F(XLSFilter, ACancelledRunWritesThePagesDrawnSoFar) {
