@@ -140,6 +140,43 @@ void CheckSheetSize(const TKPXLSWorksheet &Sheet) {
     check(Sheet.GetLastRow(), TKPXLSFilter::MaxRows, "rows");
 }
 
+// The edges where the texts begin, and the sheet's columns and rows made from them.
+void MakeGrid(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, TEdgeList &Cols, TEdgeList &Rows) {
+    for (const TPageText &text : Texts) {
+        const TKPMetaRect &bounds = text.Object->BoundsRect;
+        const int64_t left = PixelsToColumnUnits(bounds.Left);
+        EdgeListInsert(Cols, left, PixelsToColumnUnits(bounds.Right) - left);
+        EdgeListInsert(Rows, bounds.Top, int64_t(bounds.Bottom) - bounds.Top);
+    }
+    SettleEdges(Cols, ColumnThreshold);
+    SettleEdges(Rows, RowThreshold);
+    // Past the sheet's size no column or row is made: the check refuses the page.
+    for (size_t i = 0; i < std::min<size_t>(Cols.size(), TKPXLSFilter::MaxColumns + 1); ++i)
+        Sheet.NewCol(static_cast<int>(i))->Width = ClampSize(Cols[i].Size);
+    for (size_t i = 0; i < std::min<size_t>(Rows.size(), TKPXLSFilter::MaxRows + 1); ++i)
+        Sheet.NewRow(static_cast<int>(i))->Height = ClampSize(Rows[i].Size);
+    CheckSheetSize(Sheet);
+}
+
+// Each text into the range of the cells it covers, in drawing order: a later text in cells that an
+// earlier one shares takes them over.
+void PlaceTexts(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, const TEdgeList &Cols,
+                const TEdgeList &Rows) {
+    for (const TPageText &text : Texts) {
+        const TKPMetaRect &bounds = text.Object->BoundsRect;
+        int left = 0, right = 0, top = 0, bottom = 0;
+        CellSpan(Cols, PixelsToColumnUnits(bounds.Left), PixelsToColumnUnits(bounds.Right), ColumnThreshold,
+                 left, right);
+        CellSpan(Rows, bounds.Top, bounds.Bottom, RowThreshold, top, bottom);
+        TKPXLSRange &range = *Sheet.FindRange(left, top, right, bottom, true);
+        range.SetValue(text.Text);
+        FromMetaFont(text.Object->Font, *range.GetFont(), 1);
+        range.HorizontalAlignment = HorizontalAlignmentOf(text.Object->Alignment);
+        range.VerticalAlignment = VerticalAlignmentOf(text.Object->Layout);
+    }
+    CheckSheetSize(Sheet);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -212,37 +249,10 @@ void TKPXLSFilter::InternalDrawPage(TKPGraphicSurface *Page) {
         throw Exception("A workbook holds at most " + IntToStr(MaxSheets) + " worksheets");
     TKPXLSWorksheet &sheet = *FWorkbook->NewSheet();
     const std::vector<TPageText> texts = PageTexts(*Page);
-
     TEdgeList cols;
     TEdgeList rows;
-    for (const TPageText &text : texts) {
-        const TKPMetaRect &bounds = text.Object->BoundsRect;
-        const int64_t left = PixelsToColumnUnits(bounds.Left);
-        EdgeListInsert(cols, left, PixelsToColumnUnits(bounds.Right) - left);
-        EdgeListInsert(rows, bounds.Top, int64_t(bounds.Bottom) - bounds.Top);
-    }
-    SettleEdges(cols, ColumnThreshold);
-    SettleEdges(rows, RowThreshold);
-    // Past the sheet's size no column or row is made: the check below refuses the page.
-    for (size_t i = 0; i < std::min<size_t>(cols.size(), MaxColumns + 1); ++i)
-        sheet.NewCol(static_cast<int>(i))->Width = ClampSize(cols[i].Size);
-    for (size_t i = 0; i < std::min<size_t>(rows.size(), MaxRows + 1); ++i)
-        sheet.NewRow(static_cast<int>(i))->Height = ClampSize(rows[i].Size);
-    CheckSheetSize(sheet);
-
-    for (const TPageText &text : texts) {
-        const TKPMetaRect &bounds = text.Object->BoundsRect;
-        int left = 0, right = 0, top = 0, bottom = 0;
-        CellSpan(cols, PixelsToColumnUnits(bounds.Left), PixelsToColumnUnits(bounds.Right), ColumnThreshold,
-                 left, right);
-        CellSpan(rows, bounds.Top, bounds.Bottom, RowThreshold, top, bottom);
-        TKPXLSRange &range = *sheet.FindRange(left, top, right, bottom, true);
-        range.SetValue(text.Text);
-        FromMetaFont(text.Object->Font, *range.GetFont(), 1);
-        range.HorizontalAlignment = HorizontalAlignmentOf(text.Object->Alignment);
-        range.VerticalAlignment = VerticalAlignmentOf(text.Object->Layout);
-    }
-    CheckSheetSize(sheet);
+    MakeGrid(sheet, texts, cols, rows);
+    PlaceTexts(sheet, texts, cols, rows);
 }
 
 void TKPXLSFilter::InternalEndDoc() {

@@ -630,7 +630,6 @@ void TKPXLSBiff8Writer::WriteSST() {
 
 void TKPXLSBiff8Writer::WriteSheetToStream(TSheetEntry &Entry) {
     const TKPXLSWorksheet &sheet = *Entry.Sheet;
-    const TKPXLSPageSetup &setup = *FBook.GetPageSetup();
     Entry.BOFPosition = FOut->Position();
     std::string bof;
     for (const uint16_t v : {0x0600, 0x0010, 3515, 1996})
@@ -650,6 +649,28 @@ void TKPXLSBiff8Writer::WriteSheetToStream(TSheetEntry &Entry) {
     const int64_t indexPosition = FOut->Position();
     WriteBIFF(rtIndex, index);
 
+    WriteSheetSettings();
+    WritePageSetup();
+    WriteBIFF(0x0055, U16(8)); // DEFCOLWIDTH
+    WriteColumns(sheet);
+    WriteDimensions(sheet);
+
+    if (hasRows) {
+        const std::vector<int64_t> dbcells = WriteRowBlocks(Entry);
+        std::string positions;
+        for (const int64_t position : dbcells)
+            PutU32(positions, FOut->Offset(position));
+        FOut->Patch(indexPosition + 4 + 16, positions);
+    }
+
+    WriteWindow(Entry.Sheet == FSheets.front().Sheet);
+    WriteMergedCells(Entry);
+    WriteBIFF(rtEOF, {});
+}
+
+// The calculation, printing and outline settings, the header and the footer.
+void TKPXLSBiff8Writer::WriteSheetSettings() {
+    const TKPXLSPageSetup &setup = *FBook.GetPageSetup();
     // CALCMODE, CALCCOUNT, REFMODE, ITERATION
     const std::pair<uint16_t, uint16_t> calc[] = {{0x000D, 1}, {0x000C, 100}, {0x000F, 1}, {0x0011, 0}};
     for (const auto &[id, value] : calc)
@@ -667,21 +688,12 @@ void TKPXLSBiff8Writer::WriteSheetToStream(TSheetEntry &Entry) {
     WriteBIFF(0x0081, U16(0x04C1)); // WSBOOL
     WriteHeaderFooter(0x0014, setup.GetLeftHeader(), setup.GetCenterHeader(), setup.GetRightHeader());
     WriteHeaderFooter(0x0015, setup.GetLeftFooter(), setup.GetCenterFooter(), setup.GetRightFooter());
-    WritePageSetup();
-    WriteBIFF(0x0055, U16(8)); // DEFCOLWIDTH
-    WriteColumns(sheet);
-    WriteDimensions(sheet);
+}
 
-    if (hasRows) {
-        const std::vector<int64_t> dbcells = WriteRowBlocks(Entry);
-        std::string positions;
-        for (const int64_t position : dbcells)
-            PutU32(positions, FOut->Offset(position));
-        FOut->Patch(indexPosition + 4 + 16, positions);
-    }
-
+// The window settings of a sheet; the first is the one shown.
+void TKPXLSBiff8Writer::WriteWindow(bool First) {
     std::string window;
-    PutU16(window, Entry.Sheet == FSheets.front().Sheet ? 0x06B6 : 0x04B6);
+    PutU16(window, First ? 0x06B6 : 0x04B6);
     PutU16(window, 0);
     PutU16(window, 0);
     PutU32(window, 0x40);
@@ -696,8 +708,6 @@ void TKPXLSBiff8Writer::WriteSheetToStream(TSheetEntry &Entry) {
     PutU8(selection, 0);
     PutU8(selection, 0);
     WriteBIFF(0x001D, selection);
-    WriteMergedCells(Entry);
-    WriteBIFF(rtEOF, {});
 }
 
 void TKPXLSBiff8Writer::WriteHeaderFooter(uint16_t Id, const std::string &Left, const std::string &Center,
@@ -796,10 +806,6 @@ std::vector<int64_t> TKPXLSBiff8Writer::WriteRowBlocks(const TSheetEntry &Entry)
         if (row->Index >= first && row->Index <= last && rowAt[row->Index - first] == nullptr)
             rowAt[row->Index - first] = row;
     }
-    std::vector<size_t> byTop(static_cast<size_t>(sheet.GetRangeCount()));
-    for (size_t i = 0; i < byTop.size(); ++i)
-        byTop[i] = Entry.FirstRange + i;
-
     std::vector<int64_t> dbcells;
     for (int blockFirst = first; blockFirst <= last; blockFirst += RowsPerBlock) {
         const int blockLast = std::min(last, blockFirst + RowsPerBlock - 1);
@@ -807,25 +813,8 @@ std::vector<int64_t> TKPXLSBiff8Writer::WriteRowBlocks(const TSheetEntry &Entry)
         std::string cells;
         std::vector<size_t> rowCells;
         for (int r = blockFirst; r <= blockLast; ++r) {
-            std::vector<size_t> inRow;
-            for (const size_t i : byTop)
-                if (FRanges[i]->Top <= r && r <= FRanges[i]->Bottom)
-                    inRow.push_back(i);
-            std::sort(inRow.begin(), inRow.end(),
-                      [this](size_t A, size_t B) { return FRanges[A]->Left < FRanges[B]->Left; });
-            const TKPXLSRow *row = rowAt[r - first];
-            std::string body;
-            PutU16(body, static_cast<uint16_t>(r));
-            PutU16(body, inRow.empty() ? 0 : Word(FRanges[inRow.front()]->Left));
-            PutU16(body, inRow.empty() ? 0 : Word(int64_t(FRanges[inRow.back()]->Right) + 1));
-            PutU16(body, row != nullptr ? static_cast<uint16_t>(
-                                              std::clamp<int64_t>(int64_t(row->Height) * 20, 0, MaxRowTwips))
-                                        : 255);
-            PutU16(body, 0);
-            PutU16(body, 0);
-            PutU16(body, row != nullptr ? 0x0040 : 0);
-            PutU16(body, 0);
-            WriteBIFF(rtRow, body);
+            const std::vector<size_t> inRow = RangesInRow(Entry, r);
+            WriteRow(r, inRow, rowAt[r - first]);
             rowCells.push_back(cells.size());
             for (const size_t i : inRow)
                 WriteRangeToStream(cells, *FRanges[i], FRecs[i], r);
@@ -842,6 +831,32 @@ std::vector<int64_t> TKPXLSBiff8Writer::WriteRowBlocks(const TSheetEntry &Entry)
         WriteBIFF(0x00D7, body); // DBCELL
     }
     return dbcells;
+}
+
+// The sheet's ranges (their places in FRanges) with cells in row Row, from left to right.
+std::vector<size_t> TKPXLSBiff8Writer::RangesInRow(const TSheetEntry &Entry, int Row) const {
+    std::vector<size_t> inRow;
+    for (size_t i = Entry.FirstRange; i < Entry.FirstRange + Entry.Sheet->GetRangeCount(); ++i)
+        if (FRanges[i]->Top <= Row && Row <= FRanges[i]->Bottom)
+            inRow.push_back(i);
+    std::sort(inRow.begin(), inRow.end(),
+              [this](size_t A, size_t B) { return FRanges[A]->Left < FRanges[B]->Left; });
+    return inRow;
+}
+
+// A row sized by its row object counts a page pixel as a point; one without has the default height.
+void TKPXLSBiff8Writer::WriteRow(int Row, const std::vector<size_t> &Ranges, const TKPXLSRow *Object) {
+    std::string body;
+    PutU16(body, static_cast<uint16_t>(Row));
+    PutU16(body, Ranges.empty() ? 0 : Word(FRanges[Ranges.front()]->Left));
+    PutU16(body, Ranges.empty() ? 0 : Word(int64_t(FRanges[Ranges.back()]->Right) + 1));
+    PutU16(body,
+           Object != nullptr ? Word(std::min<int64_t>(int64_t(Object->Height) * 20, MaxRowTwips)) : 255);
+    PutU16(body, 0);
+    PutU16(body, 0);
+    PutU16(body, Object != nullptr ? 0x0040 : 0);
+    PutU16(body, 0);
+    WriteBIFF(rtRow, body);
 }
 
 // The cells of one range in one row: the value on its top row, blanks elsewhere.

@@ -87,12 +87,16 @@ private:
 
     // The worksheets.
     void WriteSheetToStream(TSheetEntry &Sheet);
+    void WriteSheetSettings();
+    void WriteWindow(bool First);
     void WritePageSetup();
     void WriteHeaderFooter(uint16_t Id, const std::string &Left, const std::string &Center,
                            const std::string &Right);
     void WriteColumns(const TKPXLSWorksheet &Sheet);
     void WriteDimensions(const TKPXLSWorksheet &Sheet);
     std::vector<int64_t> WriteRowBlocks(const TSheetEntry &Sheet);
+    std::vector<size_t> RangesInRow(const TSheetEntry &Sheet, int Row) const;
+    void WriteRow(int Row, const std::vector<size_t> &Ranges, const TKPXLSRow *Object);
     void WriteRangeToStream(std::string &Cells, const TKPXLSRange &Range, const TKPXLSRangeRec &Rec, int Row);
     void WriteMergedCells(const TSheetEntry &Sheet);
 
