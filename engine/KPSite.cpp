@@ -473,6 +473,10 @@ TKPCustomPanel::TKPCustomPanel(TComponent *AOwner) : TKPCustomSite(AOwner) {
     SetAutoSizeDir({TKPAutoSizeDirType::asWidthDir, TKPAutoSizeDirType::asHeightDir});
 }
 
+void TKPCustomPanel::SurfaceBeginDraw() {
+    PrintStatics();
+}
+
 void TKPCustomPanel::DrawBounds() {
     // Corner marks, as every report control shows them.
     TKPCustomControl::DrawBounds();

@@ -168,6 +168,9 @@ class TKPCustomPanel : public TKPCustomSite {
 public:
     explicit TKPCustomPanel(TComponent *AOwner);
     bool IsStatic() const override { return true; }
+    // Prints the static children only: the enclosing site's walk of its statics has already
+    // prepared them, and preparing them again would fire their events twice.
+    void SurfaceBeginDraw() override;
 
 protected:
     void DrawBounds() override;

@@ -69,9 +69,12 @@ TEST_F(SiteTest, OpeningAChildOpensItsParentsFirst) {
 }
 
 TEST_F(SiteTest, APanelPrintsWithItsBandAtItsPosition) {
-    AddText(Panel, 4, 50, "inside");
+    TTextBox *inside = AddText(Panel, 4, 50, "inside");
+    int decided = 0;
+    inside->BeforePrint = [&decided](TObject *, bool &) { ++decided; };
     HostRecords(Report, 1);
     ASSERT_TRUE(Prepare());
+    EXPECT_EQ(1, decided); // prepared once, by the band's walk of its statics
     const std::string dump = Dump();
     // Panel at (10, 5) in the band at (38, 38): its text at 38 + 10 + 4, 38 + 5.
     EXPECT_NE(std::string::npos, dump.find("text 52,43,102,83 ")) << dump;
