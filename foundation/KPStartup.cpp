@@ -8,6 +8,7 @@
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
 #include "foundation/KPUtils.h"
+#include "preview/KPPrintDialog.h"
 
 #include <atomic>
 #include <ranges>
@@ -28,7 +29,8 @@ constexpr TKPUnitLifetime Units[] = {
     {"KPSpoolFilter", nullptr, StopKPSpoolFilter},
     // The filter list; its shut-down waits for the runs still going on the worker threads.
     {"KPFilters", StartKPFilters, StopKPFilters},
-    // Here, in this order: KPPrintDialog (PrintParams), KPSaveDialog (SaveParams).
+    // The print parameters; here, after them: KPSaveDialog (SaveParams).
+    {"KPPrintDialog", StartKPPrintDialog, StopKPPrintDialog},
     // The default document information and text control; freed first at shut-down.
     {"KPPDFFilter", StartKPPDFFilter, StopKPPDFFilter},
 };

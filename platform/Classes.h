@@ -184,6 +184,23 @@ private:
     bool FDestructionStarted = false;
 };
 
+// A reference from Self to a component it does not own: SetReference points Field at Value and
+// moves the free notification from the old component to the new one; ClearReference, called from
+// Self's Notification, empties Field when the component it names is being removed.
+template <typename T> void SetReference(TComponent *Self, T *&Field, T *Value) {
+    if (Field == Value)
+        return;
+    if (Field)
+        Field->RemoveFreeNotification(Self);
+    Field = Value;
+    if (Value)
+        Value->FreeNotification(Self);
+}
+template <typename T> void ClearReference(T *&Field, const TComponent *AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove && Field && static_cast<const TComponent *>(Field) == AComponent)
+        Field = nullptr;
+}
+
 // dynamic_cast with the answer remembered per dynamic type (each thread keeps its own): across
 // shared libraries a failed cast compares type names as strings at every level of a deep
 // hierarchy, and the engine tests the classes of its controls at every print. The hierarchies

@@ -230,6 +230,30 @@ TPoint TControl::AbsolutePosition() const {
     return p;
 }
 
+void TControl::Click() {
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick() {
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::SetPopupMenu(TComponent *value) {
+    SetReference(this, FPopupMenu, value);
+}
+
+void TControl::Notification(TComponent *AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    ClearReference(FPopupMenu, AComponent, Operation);
+}
+
 TComponent *TControl::GetParentComponent() const {
     return FParent;
 }
@@ -425,6 +449,16 @@ void TWinControl::PaintTo(TCanvas &Canvas, int X, int Y) {
         else if (auto *w = dynamic_cast<TWinControl *>(c))
             w->PaintTo(Canvas, X + c->GetLeft(), Y + c->GetTop());
     }
+}
+
+void TWinControl::DoEnter() {
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+    if (OnExit)
+        OnExit(this);
 }
 
 void TWinControl::GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *Root) {

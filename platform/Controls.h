@@ -51,6 +51,22 @@ using TControlStyle = TSet<TControlStyleItem>;
 
 using TNotifyEvent = std::function<void(TObject *Sender)>;
 
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+using TMouseEvent =
+    std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+
+// Mouse pointers, by the framework's numbers.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crHandPoint = -21;
+
 // Limits on a control's size; 0 means no limit. A change re-applies the owner control's bounds.
 class TSizeConstraints : public TPersistent {
 public:
@@ -167,10 +183,29 @@ public:
     TComponent *GetParentComponent() const override;
     void SetParentComponent(TComponent *Value) override;
 
+    // What the mouse does to the control, as a window's widget reports it (and as a test or a
+    // host may call them): each runs its event.
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    // The text a pointer resting on the control shows, while ShowHint is set.
+    const std::string &GetHint() const { return FHint; }
+    void SetHint(const std::string &value) { FHint = value; }
+    bool GetShowHint() const { return FShowHint; }
+    void SetShowHint(bool value) { FShowHint = value; }
+    // The context menu (a TPopupMenu of the window classes; not owned).
+    TComponent *GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TComponent *value);
+
     std::function<void(TObject *Sender)> OnResize;
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
 
 protected:
     void BeforeDestruction() override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
     // Notifications the framework sends as messages: the colour or the font of this control
     // changed (its own, or its parent's while it follows the parent).
     virtual void ColorChanged();
@@ -207,6 +242,9 @@ private:
     std::unique_ptr<TSizeConstraints> FConstraints;
     int FHelpContext = 0;
     int FInvalidateCount = 0;
+    std::string FHint;
+    bool FShowHint = false;
+    TComponent *FPopupMenu = nullptr;
     // Size of the parent's client area when the bounds were last set: anchors move the control
     // by the change since then.
     TSize FAnchorParentSize{-1, -1};
@@ -237,6 +275,13 @@ public:
     void PaintTo(TCanvas &Canvas, int X, int Y);
 
     void GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *Root) override;
+
+    // The control becomes (DoEnter) or stops being (DoExit) the one the user works with: each
+    // runs its event.
+    virtual void DoEnter();
+    virtual void DoExit();
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
 
 protected:
     void BeforeDestruction() override;

@@ -100,6 +100,19 @@ protected:
         if (FForm)
             DispatchEvent([this] { FForm->Close(); });
     }
+    bool event(QEvent *Event) override {
+        const QEvent::Type type = Event->type();
+        if (FForm && (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate)) {
+            TForm *form = FForm;
+            DispatchEvent([form, type] {
+                const TNotifyEvent &handler =
+                    type == QEvent::WindowActivate ? form->OnActivate : form->OnDeactivate;
+                if (handler)
+                    handler(form);
+            });
+        }
+        return QDialog::event(Event);
+    }
     void keyPressEvent(QKeyEvent *Event) override {
         const int key = Event->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -145,12 +158,27 @@ private:
     TForm *FForm;
 };
 
+Qt::CursorShape QtCursorShapeOf(TCursor Cursor) {
+    switch (Cursor) {
+    case crHourGlass:
+        return Qt::WaitCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
 bool FixedBorder(TFormBorderStyle Style) {
     return Style == TFormBorderStyle::bsDialog || Style == TFormBorderStyle::bsSingle ||
            Style == TFormBorderStyle::bsToolWindow;
 }
 
-Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style) {
+Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style, TBorderIcons Icons) {
     Qt::WindowFlags flags;
     switch (Border) {
     case TFormBorderStyle::bsNone:
@@ -169,6 +197,8 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style) {
     }
     if (Style == TFormStyle::fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
+    if (Icons.Contains(TBorderIcon::biHelp))
+        flags |= Qt::WindowContextHelpButtonHint;
     return flags;
 }
 
@@ -245,13 +275,20 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
     ApplyWindowStyle();
 }
 
+void TForm::SetBorderIcons(TBorderIcons Value) {
+    if (FBorderIcons == Value)
+        return;
+    FBorderIcons = Value;
+    ApplyWindowStyle();
+}
+
 void TForm::ApplyWindowStyle() {
     QWidget *widget = WidgetOf(this);
     if (!widget)
         return;
     const bool shown = widget->isVisible();
     // New window flags hide a window; it is shown again with them.
-    widget->setWindowFlags(WindowFlagsOf(FBorderStyle, FFormStyle));
+    widget->setWindowFlags(WindowFlagsOf(FBorderStyle, FFormStyle, FBorderIcons));
     if (FixedBorder(FBorderStyle)) {
         widget->setFixedSize(GetWidth(), GetHeight());
     } else {
@@ -395,6 +432,38 @@ void TForm::Release() {
                 delete form;
         },
         Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The screen
+
+TScreen::TScreen() : TComponent(nullptr) {}
+
+TScreen::~TScreen() {
+    BeforeDestruction();
+}
+
+void TScreen::SetCursor(TCursor Value) {
+    if (FCursor == Value)
+        return;
+    FCursor = Value;
+    EnsureGuiApplication();
+    // One override at a time: a new pointer replaces the old one, the default drops it.
+    if (Value == crDefault) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    const QCursor cursor(QtCursorShapeOf(Value));
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(cursor);
+    else
+        QGuiApplication::setOverrideCursor(cursor);
+}
+
+TScreen *Screen() {
+    static const std::unique_ptr<TScreen> instance(Create<TScreen>());
+    return instance.get();
 }
 
 void RegisterFormsClasses() {

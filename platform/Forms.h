@@ -61,6 +61,8 @@ enum class TPosition {
     poMainFormCenter,
     poOwnerFormCenter
 };
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
 using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
 
 // A top-level window. Forms start hidden; Left, Top, Width and Height are the window's own, and
@@ -95,6 +97,16 @@ public:
     void SetBorderStyle(TFormBorderStyle Value);
     TPosition GetPosition() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
+    // The title-bar buttons (biHelp: the help button).
+    TBorderIcons GetBorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Value);
+    // The size of the area inside the frame. A form's Width and Height are that area's already:
+    // the frame around it is the window manager's.
+    void SetClientWidth(int Value) { SetWidth(Value); }
+    void SetClientHeight(int Value) { SetHeight(Value); }
+    // Whether the form scales with the screen's font size; carried for hosts.
+    bool GetScaled() const { return FScaled; }
+    void SetScaled(bool Value) { FScaled = Value; }
     // The control that has the focus when the form is shown.
     TWinControl *GetActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl *Value);
@@ -105,6 +117,9 @@ public:
 
     TCloseEvent OnClose;
     TNotifyEvent OnDestroy;
+    // The form's window becomes, or stops being, the active window of the application.
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
 
 protected:
     // Runs OnClose; a form class that decides itself what closing means overrides it.
@@ -123,12 +138,30 @@ private:
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TPosition FPosition = TPosition::poDesigned;
+    TBorderIcons FBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+    bool FScaled = true;
     TWinControl *FActiveControl = nullptr;
     bool FAutoScroll = true;
     bool FDestroyHandled = false;
     // Cleared when the form dies, so a release still pending finds it gone.
     std::shared_ptr<TForm *> FSelf;
 };
+
+// The screen: the mouse pointer that the whole application shows.
+class TScreen : public TComponent {
+public:
+    TScreen();
+    ~TScreen() override;
+    // crDefault gives each window its own pointer back.
+    TCursor GetCursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+
+private:
+    TCursor FCursor = crDefault;
+};
+
+// The process's screen object, made on first use (user-interface thread).
+TScreen *Screen();
 
 void RegisterFormsClasses();
 

@@ -123,6 +123,17 @@ void FocusWidget(const TControl *Control) {
     widget->setFocus();
 }
 
+Qt::Alignment QtAlignmentOf(TAlignment Alignment) {
+    switch (Alignment) {
+    case TAlignment::taRightJustify:
+        return Qt::AlignRight;
+    case TAlignment::taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
 bool InEventDispatch() {
     return EventDepth > 0;
 }

@@ -8,6 +8,8 @@
 
 #include "Controls.h"
 
+#include <string>
+
 namespace kp {
 
 // Results of a modal form and of the buttons that close one.
@@ -69,6 +71,10 @@ public:
     void SetFocus() { FocusWidget(this); }
     int GetTabOrder() const { return FTabOrder; }
     void SetTabOrder(int Value) { FTabOrder = Value; }
+    // Whether the Tab key stops at the control; kept for the host, the widget's focus policy is
+    // Qt's.
+    bool GetTabStop() const { return FTabStop; }
+    void SetTabStop(bool Value) { FTabStop = Value; }
 
 protected:
     void BeforeDestruction() override {
@@ -94,6 +100,29 @@ protected:
 
 private:
     int FTabOrder = -1;
+    bool FTabStop = true;
+};
+
+// A window class whose widget shows a caption (check boxes, group boxes, panels, ...).
+template <typename Base> class TCaptionControl : public TWidgetControl<Base> {
+public:
+    using TWidgetControl<Base>::TWidgetControl;
+
+    const std::string &GetCaption() const { return FCaption; }
+    void SetCaption(const std::string &Value) {
+        if (FCaption == Value)
+            return;
+        FCaption = Value;
+        UpdateWidget();
+        this->Invalidate();
+    }
+
+protected:
+    // Puts the control's own state onto its widget; nothing while it has none.
+    virtual void UpdateWidget() = 0;
+
+private:
+    std::string FCaption;
 };
 
 } // namespace kp

@@ -2,20 +2,11 @@
 #include "preview/KPFeedBack.h"
 
 #include "foundation/KPConsts.h"
+#include "preview/KPDialogParts.h"
 
 namespace kp {
 
 TfrmKPFeedBack *frmKPFeedBack = nullptr;
-
-namespace {
-
-void SetFontOf(TControl *Control, int Height) {
-    Control->GetFont()->SetName("MS Sans Serif");
-    Control->GetFont()->SetHeight(Height);
-    Control->GetFont()->SetStyle({});
-}
-
-} // namespace
 
 TfrmKPFeedBack::TfrmKPFeedBack(const std::string &Title, int StepCount) : TForm(nullptr) {
     SetName("frmKPFeedBack");
@@ -25,13 +16,13 @@ TfrmKPFeedBack::TfrmKPFeedBack(const std::string &Title, int StepCount) : TForm(
     SetPosition(TPosition::poMainFormCenter);
     SetAutoScroll(false);
     SetColor(clBtnFace);
-    SetFontOf(this, 11);
+    SetDialogFont(this, 11);
 
     LabelStepName = Create<TLabel>(this);
     LabelStepName->SetName("LabelStepName");
     LabelStepName->SetParent(this);
     LabelStepName->SetBounds(14, 12, 39, 13);
-    SetFontOf(LabelStepName, 12);
+    SetDialogFont(LabelStepName, 12);
     LabelStepName->GetFont()->SetColor(clWindowText);
     LabelStepName->SetCaption(LS_WaitStr);
 

@@ -24,6 +24,9 @@ QWidget *ParentWidgetOf(const TControl *Control);
 // Records Widget as the control's and puts the control's state onto it.
 void AttachWidget(TControl *Control, QWidget *Widget);
 
+// The horizontal alignment of a text.
+Qt::Alignment QtAlignmentOf(TAlignment Alignment);
+
 // Whether Qt is delivering an event to the control objects now.
 bool InEventDispatch();
 void EnterEventDispatch();

@@ -19,8 +19,9 @@ TEST(KPStartupTest, UnitsStartInTheLibrarysOrderBeforeAnyTestRuns) {
     std::vector<std::string> names;
     for (const TKPUnitLifetime &unit : LibraryUnits())
         names.emplace_back(unit.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"KPUtils", "KPConsts", "KPTypes", "KPPrinters",
-                                               "KPSpoolFilter", "KPFilters", "KPPDFFilter"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"KPUtils", "KPConsts", "KPTypes", "KPPrinters", "KPSpoolFilter",
+                                        "KPFilters", "KPPrintDialog", "KPPDFFilter"}));
     EXPECT_TRUE(LibraryStarted());
     EXPECT_NE(TempDir, ".");
     EXPECT_FALSE(LS_PageStr.empty());

@@ -1,0 +1,405 @@
+// The print parameters and the print dialog, built in code from its layout table.
+#include "preview/KPPrintDialog.h"
+
+#include "foundation/KPConsts.h"
+#include "foundation/KPPrinters.h"
+#include "platform/TypInfo.h"
+
+namespace kp {
+
+// ---------------------------------------------------------------------------------------------
+// TKPPrintParams
+
+namespace {
+
+TKPPrintParams *Params = nullptr;
+
+} // namespace
+
+TKPPrintParams::TKPPrintParams(TComponent *AOwner) : TComponent(AOwner) {}
+
+TKPPrintParams::~TKPPrintParams() {
+    BeforeDestruction();
+    SetFilter(nullptr);
+}
+
+void TKPPrintParams::Clear() {
+    FMinPage = 1;
+    FMaxPage = 9999;
+    FFromPage = 1;
+    FToPage = 9999;
+    FPrintRange = TKPPrintRange::rprAllPages;
+    FFileName.clear();
+    FHelpContext = 0;
+    FCopies = KPPrinter()->GetCopies();
+}
+
+void TKPPrintParams::Apply() {
+    KPPrinter()->SetCopies(FCopies);
+}
+
+void TKPPrintParams::SetMaxPage(int Value) {
+    if (FToPage == FMaxPage)
+        FToPage = Value;
+    FMaxPage = Value;
+}
+
+void TKPPrintParams::SetFilter(TKPCustomPrintFilter *Value) {
+    SetReference(this, FFilter, Value);
+}
+
+void TKPPrintParams::Notification(TComponent *AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    ClearReference(FFilter, AComponent, Operation);
+}
+
+TKPPrintParams *PrintParams() {
+    return Params;
+}
+
+void StartKPPrintDialog() {
+    Params = new TKPPrintParams(nullptr);
+}
+
+void StopKPPrintDialog() {
+    delete Params;
+    Params = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPPrintDialog: layout
+
+TKPPrintDialog::TKPPrintDialog(TComponent *AOwner) : TForm(AOwner) {
+    SetName("KPPrintDialog");
+    SetClientWidth(430);
+    SetClientHeight(267);
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poScreenCenter);
+    SetScaled(false);
+    SetColor(clBtnFace);
+    SetDialogFont(this, -11);
+    GetFont()->SetColor(clWindowText);
+    SetCaption(LS_PrintStr);
+    BuildPrinterGroup();
+    BuildPagesGroup();
+    BuildCopiesGroup();
+
+    ButtonOk = AddControl<TButton>(this, this, "ButtonOk", 260, 232, 75, 25);
+    ButtonOk->SetCaption(LS_OkStr);
+    ButtonOk->SetDefault(true);
+    ButtonOk->SetModalResult(mrOk);
+    ButtonOk->SetTabOrder(3);
+    ButtonCancel = AddControl<TButton>(this, this, "ButtonCancel", 344, 232, 75, 25);
+    ButtonCancel->SetCaption(LS_CancelStr);
+    ButtonCancel->SetCancel(true);
+    ButtonCancel->SetModalResult(mrCancel);
+    ButtonCancel->SetTabOrder(4);
+}
+
+TKPPrintDialog::~TKPPrintDialog() {
+    BeforeDestruction();
+}
+
+void TKPPrintDialog::BuildPrinterGroup() {
+    GroupBoxPrinter = AddControl<TGroupBox>(this, this, "GroupBoxPrinter", 8, 4, 413, 113);
+    GroupBoxPrinter->SetCaption(" " + LS_PrinterStr + " ");
+    GroupBoxPrinter->SetTabOrder(0);
+    TGroupBox *group = GroupBoxPrinter;
+
+    LabelPrinterName = AddLabel(this, group, "LabelPrinterName", LS_NameStr + ":", 12, 24, 31, 13);
+    ComboBoxPrinterNames = AddControl<TComboBox>(this, group, "ComboBoxPrinterNames", 68, 20, 329, 21);
+    ComboBoxPrinterNames->SetStyle(TComboBoxStyle::csDropDownList);
+    ComboBoxPrinterNames->SetItemHeight(13);
+    ComboBoxPrinterNames->SetTabOrder(0);
+
+    LabelFilterName = AddLabel(this, group, "LabelFilterName", LS_UseFilterStr + ":", 12, 48, 47, 13);
+    ComboBoxFilters = AddControl<TComboBox>(this, group, "ComboBoxFilters", 68, 44, 177, 21);
+    ComboBoxFilters->SetStyle(TComboBoxStyle::csDropDownList);
+    ComboBoxFilters->SetTabOrder(1);
+    ComboBoxFilters->OnChange = [this](TObject *Sender) { ComboBoxFiltersChange(Sender); };
+
+    LabelOptions = AddControl<TLabel>(this, group, "LabelOptions", 264, 48, 40, 13);
+    LabelOptions->SetAlignment(TAlignment::taRightJustify);
+    LabelOptions->SetVisible(false);
+    ComboBoxOptions = AddControl<TComboBox>(this, group, "ComboBoxOptions", 308, 44, 89, 21);
+    ComboBoxOptions->SetStyle(TComboBoxStyle::csDropDownList);
+    ComboBoxOptions->SetItemHeight(13);
+    ComboBoxOptions->SetTabOrder(2);
+    ComboBoxOptions->SetVisible(false);
+
+    CheckBoxPrintToFile = AddControl<TCheckBox>(this, group, "CheckBoxPrintToFile", 12, 68, 325, 17);
+    CheckBoxPrintToFile->SetCaption(LS_PrintToFileStr);
+    CheckBoxPrintToFile->SetTabOrder(3);
+    CheckBoxPrintInBackground =
+        AddControl<TCheckBox>(this, group, "CheckBoxPrintInBackground", 12, 88, 325, 17);
+    CheckBoxPrintInBackground->SetCaption(LS_PrintInBackgroundStr);
+    CheckBoxPrintInBackground->SetTabOrder(4);
+}
+
+void TKPPrintDialog::BuildPagesGroup() {
+    GroupBoxPages = AddControl<TGroupBox>(this, this, "GroupBoxPages", 8, 120, 217, 101);
+    GroupBoxPages->SetCaption(" " + LS_PageRangeStr + " ");
+    GroupBoxPages->SetTabOrder(1);
+    TGroupBox *group = GroupBoxPages;
+
+    LabelFromPage = AddLabel(this, group, "LabelFromPage", LS_RangeFromStr + ":", 72, 49, 15, 13);
+    LabelToPage = AddLabel(this, group, "LabelToPage", LS_RangeToStr + ":", 140, 49, 18, 13);
+    RadioButtonPagesAll = AddControl<TRadioButton>(this, group, "RadioButtonPagesAll", 12, 24, 113, 17);
+    RadioButtonPagesAll->SetCaption(LS_AllStr);
+    RadioButtonPagesAll->SetChecked(true);
+    RadioButtonPagesAll->SetTabOrder(0);
+    RadioButtonPagesAll->SetTabStop(true);
+    RadioButtonPagesInterval =
+        AddControl<TRadioButton>(this, group, "RadioButtonPagesInterval", 12, 48, 61, 17);
+    RadioButtonPagesInterval->SetCaption(LS_PagesStr);
+    RadioButtonPagesInterval->SetTabOrder(1);
+    RadioButtonPagesSelect = AddControl<TRadioButton>(this, group, "RadioButtonPagesSelect", 12, 72, 73, 17);
+    RadioButtonPagesSelect->SetCaption(LS_SelectionStr);
+    RadioButtonPagesSelect->SetTabOrder(2);
+    EditFromPage = AddControl<TEdit>(this, group, "EditFromPage", 92, 44, 41, 21);
+    EditFromPage->SetTabStop(false);
+    EditFromPage->SetTabOrder(3);
+    EditFromPage->OnChange = [this](TObject *Sender) { EditFromPageChange(Sender); };
+    EditToPage = AddControl<TEdit>(this, group, "EditToPage", 164, 44, 41, 21);
+    EditToPage->SetTabStop(false);
+    EditToPage->SetTabOrder(4);
+    EditToPage->OnChange = [this](TObject *Sender) { EditFromPageChange(Sender); };
+    FRange = {RadioButtonPagesAll, RadioButtonPagesInterval, RadioButtonPagesSelect, EditFromPage,
+              EditToPage};
+}
+
+void TKPPrintDialog::BuildCopiesGroup() {
+    GroupBoxCopies = AddControl<TGroupBox>(this, this, "GroupBoxCopies", 236, 120, 185, 101);
+    GroupBoxCopies->SetCaption(" " + LS_CopiesStr + " ");
+    GroupBoxCopies->SetTabOrder(2);
+    LabelCopies = AddLabel(this, GroupBoxCopies, "LabelCopies", LS_NumberOfCopiesStr + ":", 12, 24, 89, 13);
+    EditCopies = AddControl<TEdit>(this, GroupBoxCopies, "EditCopies", 108, 20, 49, 21);
+    EditCopies->SetTabOrder(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPPrintDialog: running
+
+bool TKPPrintDialog::Execute() {
+    LoadPrinters();
+    LoadFilters();
+    LoadEditors();
+    SetActiveControl(ComboBoxPrinterNames);
+    if (ShowModal() != mrOk)
+        return false;
+    SaveEditors();
+    return true;
+}
+
+void TKPPrintDialog::LoadPrinters() {
+    TKPPrinterWrapper *printer = KPPrinter();
+    ComboBoxPrinterNames->GetItems()->Clear();
+    printer->Refresh();
+    const std::string current = printer->GetPrinterName();
+    int selected = 0;
+    const int count = printer->Printers()->Count();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = printer->GetPrinterNames(i);
+        if (name == current)
+            selected = i;
+        const std::string port = printer->GetPrinterPorts(i);
+        ComboBoxPrinterNames->GetItems()->Add(
+            !port.empty() && port != name ? name + " " + LS_AtStr + " " + port : name);
+    }
+    ComboBoxPrinterNames->SetItemIndex(selected);
+}
+
+void TKPPrintDialog::LoadFilters() {
+    TStrings *items = ComboBoxFilters->GetItems();
+    items->Clear();
+    items->AddObject(LS_DefaultStr, nullptr);
+    int selected = 0;
+    if (TList *filters = ActiveFilters())
+        for (void *item : filters->Items()) {
+            auto *filter = dynamic_cast<TKPCustomPrintFilter *>(static_cast<TKPCustomFilter *>(item));
+            if (!filter)
+                continue;
+            const std::string label = filter->GetDisplayLabel();
+            if (label.empty())
+                continue;
+            const int index = items->AddObject(label, filter);
+            if (filter == PrintParams()->GetFilter())
+                selected = index;
+        }
+    ComboBoxFilters->SetItemIndex(selected);
+    if (items->Count() == 1) {
+        ComboBoxFilters->SetEnabled(false);
+        ComboBoxFilters->SetColor(GetColor());
+    }
+    ComboBoxFiltersChange(ComboBoxFilters);
+}
+
+TKPCustomPrintFilter *TKPPrintDialog::ChosenFilter() const {
+    const int index = ComboBoxFilters->GetItemIndex();
+    if (index < 0)
+        return nullptr;
+    return dynamic_cast<TKPCustomPrintFilter *>(ComboBoxFilters->GetItems()->GetObject(index));
+}
+
+void TKPPrintDialog::ComboBoxFiltersChange(TObject * /*Sender*/) {
+    TKPCustomPrintFilter *filter = ChosenFilter();
+    if (!filter || !filter->GetOptions()) {
+        LabelOptions->SetVisible(false);
+        ComboBoxOptions->SetVisible(false);
+        return;
+    }
+    filter->SetOrientation(PrintParams()->GetOrientation());
+    LabelOptions->SetCaption(filter->GetOptionsLabel() + ":");
+    ComboBoxOptions->GetItems()->Assign(filter->GetOptions());
+    ComboBoxOptions->SetItemIndex(filter->GetOptionIndex());
+    LabelOptions->SetVisible(true);
+    ComboBoxOptions->SetVisible(true);
+}
+
+void TKPPrintDialog::LoadEditors() {
+    const TKPPrintParams *params = PrintParams();
+    const TKPPrintDialogOptions options = params->GetOptions();
+    FRange.ShowRange(static_cast<int>(params->GetPrintRange()), params->GetFromPage(), params->GetToPage());
+    EditCopies->SetText(CountText(params->GetCopies()));
+    EditCopies->SetEnabled(!options.Contains(TKPPrintDialogOption::rpoDisableCopies));
+    CheckBoxPrintToFile->SetVisible(options.Contains(TKPPrintDialogOption::rpoPrintToFile));
+    CheckBoxPrintToFile->SetEnabled(!options.Contains(TKPPrintDialogOption::rpoDisablePrintToFile));
+    CheckBoxPrintToFile->SetChecked(params->GetPrintToFile());
+    CheckBoxPrintInBackground->SetEnabled(
+        !options.Contains(TKPPrintDialogOption::rpoDisablePrintInBackground));
+    CheckBoxPrintInBackground->SetChecked(params->GetPrintInBackground());
+    const bool pageNums = options.Contains(TKPPrintDialogOption::rpoPageNums);
+    RadioButtonPagesInterval->SetEnabled(pageNums);
+    EditFromPage->SetEnabled(pageNums);
+    EditToPage->SetEnabled(pageNums);
+    RadioButtonPagesSelect->SetEnabled(options.Contains(TKPPrintDialogOption::rpoSelection));
+    TBorderIcons icons = GetBorderIcons();
+    if (options.Contains(TKPPrintDialogOption::rpoHelp))
+        icons.Include(TBorderIcon::biHelp);
+    else
+        icons.Exclude(TBorderIcon::biHelp);
+    SetBorderIcons(icons);
+    for (TEdit *edit : {EditFromPage, EditToPage, EditCopies})
+        ColorByEnabled(edit);
+}
+
+void TKPPrintDialog::EditFromPageChange(TObject * /*Sender*/) {
+    FRange.PageTyped();
+}
+
+void TKPPrintDialog::SaveEditors() {
+    TKPPrintParams *params = PrintParams();
+    const int range = FRange.ChosenRange();
+    params->SetPrintRange(static_cast<TKPPrintRange>(range));
+    int from = 0;
+    int to = 0;
+    FRange.ReadPages(params->GetMinPage(), params->GetMaxPage(), from, to);
+    params->SetFromPage(from);
+    params->SetToPage(to);
+    params->SetCopies(CountOf(EditCopies->GetText()));
+    params->SetPrintToFile(CheckBoxPrintToFile->GetChecked());
+    params->SetPrintInBackground(CheckBoxPrintInBackground->GetChecked());
+    if (ComboBoxPrinterNames->GetItemIndex() >= 0)
+        KPPrinter()->SetPrinterIndex(ComboBoxPrinterNames->GetItemIndex());
+    TKPCustomPrintFilter *filter = ChosenFilter();
+    params->SetFilter(filter);
+    if (filter)
+        filter->SetOptionIndex(ComboBoxOptions->GetItemIndex());
+    KPPrinter()->SetCopies(params->GetCopies());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPPrintDialogSetup
+
+TKPPrintDialogSetup::TKPPrintDialogSetup(TComponent *AOwner) : TComponent(AOwner) {}
+
+TKPPrintDialogOptions TKPPrintDialogSetup::GetOptions() const {
+    return PrintParams() ? PrintParams()->GetOptions() : DefaultPrintDialogOptions;
+}
+
+void TKPPrintDialogSetup::SetOptions(TKPPrintDialogOptions Value) {
+    if (PrintParams())
+        PrintParams()->SetOptions(Value);
+}
+
+int TKPPrintDialogSetup::GetCopies() const {
+    return PrintParams() ? PrintParams()->GetCopies() : 1;
+}
+
+void TKPPrintDialogSetup::SetCopies(int Value) {
+    if (PrintParams())
+        PrintParams()->SetCopies(Value);
+}
+
+bool TKPPrintDialogSetup::GetPrintInBackground() const {
+    return PrintParams() && PrintParams()->GetPrintInBackground();
+}
+
+void TKPPrintDialogSetup::SetPrintInBackground(bool Value) {
+    if (PrintParams())
+        PrintParams()->SetPrintInBackground(Value);
+}
+
+bool TKPPrintDialogSetup::GetPrintToFile() const {
+    return PrintParams() && PrintParams()->GetPrintToFile();
+}
+
+void TKPPrintDialogSetup::SetPrintToFile(bool Value) {
+    if (PrintParams())
+        PrintParams()->SetPrintToFile(Value);
+}
+
+TKPCustomPrintFilter *TKPPrintDialogSetup::GetFilter() const {
+    return PrintParams() ? PrintParams()->GetFilter() : nullptr;
+}
+
+void TKPPrintDialogSetup::SetFilter(TKPCustomPrintFilter *Value) {
+    if (PrintParams())
+        PrintParams()->SetFilter(Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published properties
+
+void RegisterKPPrintDialogClasses() {
+    static const bool done = [] {
+        RegisterKPFiltersClasses();
+        RegisterFormsClasses();
+        RegisterStdCtrlsClasses();
+        RegisterEnum<TKPPrintDialogOption>("TKPPrintDialogOption",
+                                           {"rpoPrintToFile", "rpoPageNums", "rpoSelection", "rpoWarning",
+                                            "rpoHelp", "rpoDisablePrintToFile", "rpoDisableCopies",
+                                            "rpoDisablePrintInBackground"});
+        RegisterEnum<TKPPrintRange>("TKPPrintRange", {"rprAllPages", "rprSelection", "rprPageNums"});
+        using P = TKPPrintParams;
+        RegisterClass<P, TComponent>("TKPPrintParams")
+            .Factory()
+            .Int("MaxPage", &P::GetMaxPage, &P::SetMaxPage)
+            .Int("ToPage", &P::GetToPage, &P::SetToPage)
+            .Int("MinPage", &P::GetMinPage, &P::SetMinPage)
+            .Int("FromPage", &P::GetFromPage, &P::SetFromPage)
+            .Set("Options", &P::GetOptions, &P::SetOptions, DefaultPrintDialogOptions)
+            .Enum("PrintRange", &P::GetPrintRange, &P::SetPrintRange)
+            .Bool("PrintToFile", &P::GetPrintToFile, &P::SetPrintToFile)
+            .Bool("PrintInBackground", &P::GetPrintInBackground, &P::SetPrintInBackground)
+            .String("FileName", &P::GetFileName, &P::SetFileName)
+            .Enum("Orientation", &P::GetOrientation, &P::SetOrientation, {"poPortrait", "poLandscape"})
+            .TypeName("TKPPageOrientation")
+            .Object("Filter", &P::GetFilter, &P::SetFilter)
+            .Int("HelpContext", &P::GetHelpContext, &P::SetHelpContext)
+            .Int("Copies", &P::GetCopies, &P::SetCopies, 1);
+        using S = TKPPrintDialogSetup;
+        RegisterClass<S, TComponent>("TKPPrintDialogSetup")
+            .Factory()
+            .Set("Options", &S::GetOptions, &S::SetOptions, DefaultPrintDialogOptions)
+            .Int("Copies", &S::GetCopies, &S::SetCopies, 1)
+            .Bool("PrintInBackground", &S::GetPrintInBackground, &S::SetPrintInBackground, false)
+            .Bool("PrintToFile", &S::GetPrintToFile, &S::SetPrintToFile, false)
+            .Object("Filter", &S::GetFilter, &S::SetFilter);
+        RegisterClass<TKPPrintDialog, TForm>("TKPPrintDialog");
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace kp

@@ -1,0 +1,176 @@
+// The edits, combo boxes, check boxes, radio buttons and group boxes, and the form's title-bar
+// buttons, activation events and the screen's pointer, on the offscreen platform: values set on
+// the objects reach the widgets, and what the user does on a widget comes back into the object.
+#include "platform/StdCtrls.h"
+#include "platform/Forms.h"
+
+#include "WidgetsQt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace kp {
+namespace {
+
+// What typing Text into the widget does.
+void Type(QWidget *Widget, const std::string &Text) {
+    for (const char c : Text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+        QCoreApplication::sendEvent(Widget, &press);
+    }
+}
+
+template <typename C> C *Place(TForm &Form, TWinControl *Parent = nullptr) {
+    auto *control = Create<C>(&Form);
+    control->SetParent(Parent ? Parent : &Form);
+    return control;
+}
+
+TEST(StdCtrlsTest, AnEditReportsEveryChangeOfItsText) {
+    TForm form(nullptr);
+    auto *edit = Place<TEdit>(form);
+    std::vector<std::string> seen;
+    edit->OnChange = [&](TObject *) { seen.push_back(edit->GetText()); };
+    edit->SetText("12");
+    edit->SetText("12"); // no change, no event
+    form.Show();
+    auto *line = qobject_cast<QLineEdit *>(WidgetOf(edit));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text().toStdString(), "12");
+    Type(line, "3");
+    EXPECT_EQ(edit->GetText(), "123");
+    EXPECT_EQ(seen, (std::vector<std::string>{"12", "123"}));
+    edit->SetReadOnly(true);
+    EXPECT_TRUE(line->isReadOnly());
+}
+
+TEST(StdCtrlsTest, AComboBoxKeepsItsChoiceWithinItsItems) {
+    TForm form(nullptr);
+    auto *box = Place<TComboBox>(form);
+    box->SetStyle(TComboBoxStyle::csDropDownList);
+    TObject tag;
+    box->GetItems()->Add("Default");
+    box->GetItems()->AddObject("Draft", &tag);
+    int changes = 0;
+    box->OnChange = [&](TObject *) { ++changes; };
+    box->SetItemIndex(1);
+    EXPECT_EQ(box->GetText(), "Draft");
+    box->SetItemIndex(5); // outside: ignored
+    EXPECT_EQ(box->GetItemIndex(), 1);
+    EXPECT_EQ(changes, 0); // a choice set in code is no user's
+    form.Show();
+    auto *widget = qobject_cast<QComboBox *>(WidgetOf(box));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->count(), 2);
+    EXPECT_EQ(widget->currentIndex(), 1);
+    EXPECT_FALSE(widget->isEditable());
+    // The user's choice, as the widget reports it.
+    emit widget->activated(0);
+    EXPECT_EQ(box->GetItemIndex(), 0);
+    EXPECT_EQ(changes, 1);
+    box->GetItems()->Add("PDF");
+    EXPECT_EQ(widget->count(), 3);
+    EXPECT_EQ(widget->currentIndex(), 0);
+    box->GetItems()->Clear();
+    EXPECT_EQ(box->GetItemIndex(), -1);
+    EXPECT_EQ(widget->count(), 0);
+}
+
+TEST(StdCtrlsTest, AnEditableComboBoxTakesTypedText) {
+    TForm form(nullptr);
+    auto *box = Place<TComboBox>(form);
+    box->GetItems()->SetText("50\n100\n");
+    form.Show();
+    auto *widget = qobject_cast<QComboBox *>(WidgetOf(box));
+    ASSERT_TRUE(widget->isEditable());
+    Type(widget->lineEdit(), "100");
+    EXPECT_EQ(box->GetText(), "100");
+    EXPECT_EQ(box->GetItemIndex(), 1);
+}
+
+TEST(StdCtrlsTest, ChecksAndRadioButtonsFollowClicks) {
+    TForm form(nullptr);
+    auto *check = Place<TCheckBox>(form);
+    auto *group = Place<TGroupBox>(form);
+    auto *first = Place<TRadioButton>(form, group);
+    auto *second = Place<TRadioButton>(form, group);
+    auto *outside = Place<TRadioButton>(form);
+    check->SetCaption("Background");
+    group->SetCaption(" Pages ");
+    outside->SetChecked(true);
+    first->SetChecked(true);
+    int clicks = 0;
+    check->OnClick = [&](TObject *) { ++clicks; };
+    form.Show();
+    auto *box = qobject_cast<QCheckBox *>(WidgetOf(check));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "Background");
+    box->click();
+    EXPECT_TRUE(check->GetChecked());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(clicks, 1);
+    check->SetChecked(false);
+    EXPECT_FALSE(box->isChecked());
+
+    EXPECT_EQ(qobject_cast<QGroupBox *>(WidgetOf(group))->title().toStdString(), " Pages ");
+    EXPECT_EQ(WidgetOf(first)->parentWidget(), WidgetOf(group));
+    qobject_cast<QRadioButton *>(WidgetOf(second))->click();
+    EXPECT_TRUE(second->GetChecked());
+    EXPECT_FALSE(first->GetChecked());
+    EXPECT_FALSE(qobject_cast<QRadioButton *>(WidgetOf(first))->isChecked());
+    EXPECT_TRUE(outside->GetChecked()); // another parent, another choice
+}
+
+TEST(StdCtrlsTest, ARightAlignedLabelGrowsToTheLeft) {
+    TForm form(nullptr);
+    auto *label = Place<TLabel>(form);
+    label->SetAlignment(TAlignment::taRightJustify);
+    label->SetBounds(264, 48, 40, 13);
+    label->SetCaption("A much longer caption:");
+    EXPECT_EQ(label->GetLeft() + label->GetWidth(), 304);
+    EXPECT_GT(label->GetWidth(), 40);
+    form.Show();
+    EXPECT_TRUE(qobject_cast<QLabel *>(WidgetOf(label))->alignment() & Qt::AlignRight);
+}
+
+TEST(StdCtrlsTest, TheHelpButtonAndActivationReachTheForm) {
+    TForm form(nullptr);
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
+    std::string events;
+    form.OnActivate = [&](TObject *) { events += "activate "; };
+    form.OnDeactivate = [&](TObject *) { events += "deactivate "; };
+    form.Show();
+    QWidget *window = WidgetOf(&form);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    form.SetBorderIcons({TBorderIcon::biSystemMenu});
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    QEvent activate(QEvent::WindowActivate);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window, &activate);
+    QCoreApplication::sendEvent(window, &deactivate);
+    EXPECT_EQ(events, "activate deactivate ");
+    form.SetClientWidth(430);
+    form.SetClientHeight(267);
+    EXPECT_EQ(window->size(), QSize(430, 267));
+}
+
+TEST(StdCtrlsTest, TheScreenPointerOverridesAndComesBack) {
+    Screen()->SetCursor(crHourGlass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Screen()->SetCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Screen()->GetCursor(), crDefault);
+}
+
+} // namespace
+} // namespace kp
