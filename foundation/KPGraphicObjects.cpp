@@ -17,105 +17,90 @@ namespace {
 
 std::atomic<int> GroupCounter{0};
 
-void WriteUInt8(TStream &Stream, uint8_t Value) {
-    Stream.WriteBuffer(&Value, 1);
+void WriteColor(TKPByteWriter &Writer, const TKPMetaColor &Color) {
+    Writer.WriteUInt8(Color.Red);
+    Writer.WriteUInt8(Color.Green);
+    Writer.WriteUInt8(Color.Blue);
 }
 
-void WriteUInt16(TStream &Stream, uint16_t Value) {
-    const uint8_t bytes[2] = {uint8_t(Value), uint8_t(Value >> 8)};
-    Stream.WriteBuffer(bytes, 2);
-}
-
-uint16_t ReadUInt16(TStream &Stream) {
-    uint8_t bytes[2];
-    StreamReadExact(Stream, bytes, 2);
-    return uint16_t(bytes[0] | (bytes[1] << 8));
-}
-
-void WriteColor(TStream &Stream, const TKPMetaColor &Color) {
-    WriteUInt8(Stream, Color.Red);
-    WriteUInt8(Stream, Color.Green);
-    WriteUInt8(Stream, Color.Blue);
-}
-
-TKPMetaColor ReadColor(TStream &Stream) {
+TKPMetaColor ReadColor(TKPByteReader &Reader) {
     TKPMetaColor color;
-    color.Red = StreamReadUInt8(Stream);
-    color.Green = StreamReadUInt8(Stream);
-    color.Blue = StreamReadUInt8(Stream);
+    color.Red = Reader.ReadUInt8();
+    color.Green = Reader.ReadUInt8();
+    color.Blue = Reader.ReadUInt8();
     return color;
 }
 
-void WritePoint(TStream &Stream, const TKPMetaPoint &Point) {
-    StreamWriteInt32(Stream, Point.X);
-    StreamWriteInt32(Stream, Point.Y);
+void WritePoint(TKPByteWriter &Writer, const TKPMetaPoint &Point) {
+    Writer.WriteInt32(Point.X);
+    Writer.WriteInt32(Point.Y);
 }
 
-TKPMetaPoint ReadPoint(TStream &Stream) {
+TKPMetaPoint ReadPoint(TKPByteReader &Reader) {
     TKPMetaPoint point;
-    point.X = StreamReadInt32(Stream);
-    point.Y = StreamReadInt32(Stream);
+    point.X = Reader.ReadInt32();
+    point.Y = Reader.ReadInt32();
     return point;
 }
 
-void WritePoints(TStream &Stream, const TKPMetaPointArray &Points) {
-    StreamWriteInt32(Stream, static_cast<int>(Points.size()));
+void WritePoints(TKPByteWriter &Writer, const TKPMetaPointArray &Points) {
+    Writer.WriteInt32(static_cast<int>(Points.size()));
     for (const TKPMetaPoint &point : Points)
-        WritePoint(Stream, point);
+        WritePoint(Writer, point);
 }
 
-TKPMetaPointArray ReadPoints(TStream &Stream) {
-    const int count = StreamReadCount(Stream, 8);
+TKPMetaPointArray ReadPoints(TKPByteReader &Reader) {
+    const int count = Reader.ReadCount(8);
     TKPMetaPointArray points(static_cast<size_t>(count));
     for (TKPMetaPoint &point : points)
-        point = ReadPoint(Stream);
+        point = ReadPoint(Reader);
     return points;
 }
 
-void WritePen(TStream &Stream, const TKPMetaPen &Pen) {
-    WriteColor(Stream, Pen.GetColor());
-    WriteUInt8(Stream, Pen.GetMode());
-    WriteUInt8(Stream, Pen.GetStyle());
-    StreamWriteInt32(Stream, Pen.GetWidth());
+void WritePen(TKPByteWriter &Writer, const TKPMetaPen &Pen) {
+    WriteColor(Writer, Pen.GetColor());
+    Writer.WriteUInt8(Pen.GetMode());
+    Writer.WriteUInt8(Pen.GetStyle());
+    Writer.WriteInt32(Pen.GetWidth());
 }
 
-void ReadPen(TStream &Stream, TKPMetaPen &Pen) {
-    Pen.SetColor(ReadColor(Stream));
-    Pen.SetMode(StreamReadUInt8(Stream));
-    Pen.SetStyle(StreamReadUInt8(Stream));
-    Pen.SetWidth(StreamReadInt32(Stream));
+void ReadPen(TKPByteReader &Reader, TKPMetaPen &Pen) {
+    Pen.SetColor(ReadColor(Reader));
+    Pen.SetMode(Reader.ReadUInt8());
+    Pen.SetStyle(Reader.ReadUInt8());
+    Pen.SetWidth(Reader.ReadInt32());
 }
 
-void WriteBrush(TStream &Stream, const TKPMetaBrush &Brush) {
-    WriteColor(Stream, Brush.GetColor());
-    WriteUInt8(Stream, Brush.GetStyle());
+void WriteBrush(TKPByteWriter &Writer, const TKPMetaBrush &Brush) {
+    WriteColor(Writer, Brush.GetColor());
+    Writer.WriteUInt8(Brush.GetStyle());
 }
 
-void ReadBrush(TStream &Stream, TKPMetaBrush &Brush) {
-    Brush.SetColor(ReadColor(Stream));
-    Brush.SetStyle(StreamReadUInt8(Stream));
+void ReadBrush(TKPByteReader &Reader, TKPMetaBrush &Brush) {
+    Brush.SetColor(ReadColor(Reader));
+    Brush.SetStyle(Reader.ReadUInt8());
 }
 
-void WriteFont(TStream &Stream, const TKPMetaFont &Font) {
-    StreamWriteInt32(Stream, Font.GetPixelsPerInch());
-    WriteUInt8(Stream, Font.GetCharset());
-    WriteColor(Stream, Font.GetColor());
-    StreamWriteInt32(Stream, Font.GetHeight());
-    StreamWriteInt32(Stream, Font.GetNameIndex());
-    WriteUInt8(Stream, Font.GetPitch());
-    StreamWriteInt32(Stream, Font.GetSize());
-    WriteUInt8(Stream, Font.GetStyle());
+void WriteFont(TKPByteWriter &Writer, const TKPMetaFont &Font) {
+    Writer.WriteInt32(Font.GetPixelsPerInch());
+    Writer.WriteUInt8(Font.GetCharset());
+    WriteColor(Writer, Font.GetColor());
+    Writer.WriteInt32(Font.GetHeight());
+    Writer.WriteInt32(Font.GetNameIndex());
+    Writer.WriteUInt8(Font.GetPitch());
+    Writer.WriteInt32(Font.GetSize());
+    Writer.WriteUInt8(Font.GetStyle());
 }
 
-void ReadFont(TStream &Stream, TKPMetaFont &Font) {
-    Font.SetPixelsPerInch(StreamReadInt32(Stream));
-    Font.SetCharset(StreamReadUInt8(Stream));
-    Font.SetColor(ReadColor(Stream));
-    Font.SetHeight(StreamReadInt32(Stream));
-    Font.SetNameIndex(StreamReadInt32(Stream));
-    Font.SetPitch(StreamReadUInt8(Stream));
-    Font.SetSize(StreamReadInt32(Stream));
-    Font.SetStyle(StreamReadUInt8(Stream));
+void ReadFont(TKPByteReader &Reader, TKPMetaFont &Font) {
+    Font.SetPixelsPerInch(Reader.ReadInt32());
+    Font.SetCharset(Reader.ReadUInt8());
+    Font.SetColor(ReadColor(Reader));
+    Font.SetHeight(Reader.ReadInt32());
+    Font.SetNameIndex(Reader.ReadInt32());
+    Font.SetPitch(Reader.ReadUInt8());
+    Font.SetSize(Reader.ReadInt32());
+    Font.SetStyle(Reader.ReadUInt8());
 }
 
 // Page coordinates to canvas coordinates; sums are clamped so that a huge offset cannot overflow.
@@ -291,22 +276,33 @@ TKPGraphicObject::~TKPGraphicObject() {
         Surface->RemoveObject(this);
 }
 
+void TKPGraphicObject::WritePayload(TKPByteWriter &Writer) const {
+    Writer.WriteInt32(BoundsRect.Left);
+    Writer.WriteInt32(BoundsRect.Top);
+    Writer.WriteInt32(BoundsRect.Right);
+    Writer.WriteInt32(BoundsRect.Bottom);
+    Writer.WriteInt32(GroupId);
+    Writer.WriteInt32(SourceId);
+}
+
+void TKPGraphicObject::ReadPayload(TKPByteReader &Reader) {
+    BoundsRect.Left = Reader.ReadInt32();
+    BoundsRect.Top = Reader.ReadInt32();
+    BoundsRect.Right = Reader.ReadInt32();
+    BoundsRect.Bottom = Reader.ReadInt32();
+    GroupId = Reader.ReadInt32();
+    SourceId = Reader.ReadInt32();
+}
+
 void TKPGraphicObject::SaveToStream(TStream &Stream) const {
-    StreamWriteInt32(Stream, BoundsRect.Left);
-    StreamWriteInt32(Stream, BoundsRect.Top);
-    StreamWriteInt32(Stream, BoundsRect.Right);
-    StreamWriteInt32(Stream, BoundsRect.Bottom);
-    StreamWriteInt32(Stream, GroupId);
-    StreamWriteInt32(Stream, SourceId);
+    std::string bytes;
+    TKPByteWriter writer(bytes);
+    WritePayload(writer);
+    Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void TKPGraphicObject::LoadFromStream(TStream &Stream) {
-    BoundsRect.Left = StreamReadInt32(Stream);
-    BoundsRect.Top = StreamReadInt32(Stream);
-    BoundsRect.Right = StreamReadInt32(Stream);
-    BoundsRect.Bottom = StreamReadInt32(Stream);
-    GroupId = StreamReadInt32(Stream);
-    SourceId = StreamReadInt32(Stream);
+    ReadStreamBytes(Stream, [this](TKPByteReader &Reader) { ReadPayload(Reader); });
 }
 
 void TKPGraphicObject::Assign(const TKPGraphicObject *Source) {
@@ -349,14 +345,14 @@ TRect TKPGraphicObject::MapBounds(double ScaleX, double ScaleY, int OffsetX, int
 
 // Pixel.
 
-void TKPPixelObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WriteColor(Stream, Color);
+void TKPPixelObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    WriteColor(Writer, Color);
 }
 
-void TKPPixelObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    Color = ReadColor(Stream);
+void TKPPixelObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    Color = ReadColor(Reader);
 }
 
 void TKPPixelObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -373,20 +369,20 @@ void TKPPixelObject::Assign(const TKPGraphicObject *Source) {
 
 // Line.
 
-void TKPLineObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WritePoint(Stream, FromPoint);
-    WritePoint(Stream, ToPoint);
-    WritePen(Stream, Pen);
-    WriteBrush(Stream, Brush);
+void TKPLineObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    WritePoint(Writer, FromPoint);
+    WritePoint(Writer, ToPoint);
+    WritePen(Writer, Pen);
+    WriteBrush(Writer, Brush);
 }
 
-void TKPLineObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    FromPoint = ReadPoint(Stream);
-    ToPoint = ReadPoint(Stream);
-    ReadPen(Stream, Pen);
-    ReadBrush(Stream, Brush);
+void TKPLineObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    FromPoint = ReadPoint(Reader);
+    ToPoint = ReadPoint(Reader);
+    ReadPen(Reader, Pen);
+    ReadBrush(Reader, Brush);
 }
 
 void TKPLineObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -424,16 +420,16 @@ void TKPLineObject::Inflate(double ScaleX, double ScaleY) {
 
 // Rectangle and ellipse.
 
-void TKPPenBrushObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WritePen(Stream, Pen);
-    WriteBrush(Stream, Brush);
+void TKPPenBrushObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    WritePen(Writer, Pen);
+    WriteBrush(Writer, Brush);
 }
 
-void TKPPenBrushObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    ReadPen(Stream, Pen);
-    ReadBrush(Stream, Brush);
+void TKPPenBrushObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    ReadPen(Reader, Pen);
+    ReadBrush(Reader, Brush);
 }
 
 void TKPPenBrushObject::Assign(const TKPGraphicObject *Source) {
@@ -464,26 +460,26 @@ void TKPEllipseObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, in
 
 // Text.
 
-void TKPTextObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WriteUInt8(Stream, Alignment);
-    WriteUInt8(Stream, Layout);
-    WritePoint(Stream, Origin);
-    WriteUInt16(Stream, TextFlags);
-    StreamWriteString(Stream, Text);
-    WriteBrush(Stream, Brush);
-    WriteFont(Stream, Font);
+void TKPTextObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    Writer.WriteUInt8(Alignment);
+    Writer.WriteUInt8(Layout);
+    WritePoint(Writer, Origin);
+    Writer.WriteUInt16(TextFlags);
+    Writer.WriteString(Text);
+    WriteBrush(Writer, Brush);
+    WriteFont(Writer, Font);
 }
 
-void TKPTextObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    Alignment = StreamReadUInt8(Stream);
-    Layout = StreamReadUInt8(Stream);
-    Origin = ReadPoint(Stream);
-    TextFlags = ReadUInt16(Stream);
-    Text = StreamReadString(Stream);
-    ReadBrush(Stream, Brush);
-    ReadFont(Stream, Font);
+void TKPTextObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    Alignment = Reader.ReadUInt8();
+    Layout = Reader.ReadUInt8();
+    Origin = ReadPoint(Reader);
+    TextFlags = Reader.ReadUInt16();
+    Text = Reader.ReadString();
+    ReadBrush(Reader, Brush);
+    ReadFont(Reader, Font);
 }
 
 void TKPTextObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -533,14 +529,14 @@ void TKPTextObject::TranslateMacros(std::string &AText) const {
 
 // Fill rectangle.
 
-void TKPFillRectObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WriteBrush(Stream, Brush);
+void TKPFillRectObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    WriteBrush(Writer, Brush);
 }
 
-void TKPFillRectObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    ReadBrush(Stream, Brush);
+void TKPFillRectObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    ReadBrush(Reader, Brush);
 }
 
 void TKPFillRectObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -556,18 +552,18 @@ void TKPFillRectObject::Assign(const TKPGraphicObject *Source) {
 
 // Polygon.
 
-void TKPPolygonObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WritePen(Stream, Pen);
-    WriteBrush(Stream, Brush);
-    WritePoints(Stream, Points);
+void TKPPolygonObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    WritePen(Writer, Pen);
+    WriteBrush(Writer, Brush);
+    WritePoints(Writer, Points);
 }
 
-void TKPPolygonObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    ReadPen(Stream, Pen);
-    ReadBrush(Stream, Brush);
-    Points = ReadPoints(Stream);
+void TKPPolygonObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    ReadPen(Reader, Pen);
+    ReadBrush(Reader, Brush);
+    Points = ReadPoints(Reader);
 }
 
 void TKPPolygonObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -600,16 +596,16 @@ void TKPPolygonObject::Inflate(double ScaleX, double ScaleY) {
 
 // Polyline.
 
-void TKPPolylineObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    WritePen(Stream, Pen);
-    WritePoints(Stream, Points);
+void TKPPolylineObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    WritePen(Writer, Pen);
+    WritePoints(Writer, Points);
 }
 
-void TKPPolylineObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    ReadPen(Stream, Pen);
-    Points = ReadPoints(Stream);
+void TKPPolylineObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    ReadPen(Reader, Pen);
+    Points = ReadPoints(Reader);
 }
 
 void TKPPolylineObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {
@@ -641,16 +637,16 @@ void TKPPolylineObject::Inflate(double ScaleX, double ScaleY) {
 
 // Image.
 
-void TKPImageObject::SaveToStream(TStream &Stream) const {
-    TKPGraphicObject::SaveToStream(Stream);
-    StreamWriteString(Stream, Data);
-    WriteUInt8(Stream, SnapWidth ? 1 : 0);
+void TKPImageObject::WritePayload(TKPByteWriter &Writer) const {
+    TKPGraphicObject::WritePayload(Writer);
+    Writer.WriteString(Data);
+    Writer.WriteUInt8(SnapWidth ? 1 : 0);
 }
 
-void TKPImageObject::LoadFromStream(TStream &Stream) {
-    TKPGraphicObject::LoadFromStream(Stream);
-    Data = StreamReadString(Stream);
-    SnapWidth = StreamReadUInt8(Stream) != 0;
+void TKPImageObject::ReadPayload(TKPByteReader &Reader) {
+    TKPGraphicObject::ReadPayload(Reader);
+    Data = Reader.ReadString();
+    SnapWidth = Reader.ReadUInt8() != 0;
 }
 
 void TKPImageObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) {

@@ -18,6 +18,8 @@
 namespace kp {
 
 class TKPGraphicObject;
+class TKPByteWriter;
+class TKPByteReader;
 
 // Attribute records. Coordinates are page pixels at 96 per inch.
 
@@ -249,8 +251,12 @@ public:
     // A new object of the same kind, with default fields, appended to ASurface (the virtual
     // constructor that Clone and the page-stream reader use).
     virtual TKPGraphicObject *CreateInstance(TKPCustomGraphicSurface *ASurface) const = 0;
-    virtual void SaveToStream(TStream &Stream) const;
-    virtual void LoadFromStream(TStream &Stream);
+    // The payload in the page stream: written to and read from bytes in memory by each kind; the
+    // stream forms write the payload in one piece and read it from the stream's position.
+    virtual void WritePayload(TKPByteWriter &Writer) const;
+    virtual void ReadPayload(TKPByteReader &Reader);
+    void SaveToStream(TStream &Stream) const;
+    void LoadFromStream(TStream &Stream);
     virtual void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) = 0;
     // Copies the fields of Source; the own fields of a kind only when Source is of that kind.
     virtual void Assign(const TKPGraphicObject *Source);
@@ -285,8 +291,8 @@ public:
 class TKPPixelObject : public TKPGraphicObjectKind<TKPPixelObject, TKPGraphicKind::gkPixel> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
 
@@ -296,8 +302,8 @@ public:
 class TKPLineObject : public TKPGraphicObjectKind<TKPLineObject, TKPGraphicKind::gkLine> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
     void Offset(int DX, int DY) override;
@@ -316,8 +322,8 @@ public:
 class TKPPenBrushObject : public TKPGraphicObject {
 public:
     using TKPGraphicObject::TKPGraphicObject;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void Assign(const TKPGraphicObject *Source) override; // pen and brush from the same kind only
     void Inflate(double ScaleX, double ScaleY) override;
     void SetPen(const TKPMetaPen &Value) { Pen.Assign(Value); }
@@ -337,8 +343,8 @@ public:
 class TKPTextObject : public TKPGraphicObjectKind<TKPTextObject, TKPGraphicKind::gkText> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
     void Offset(int DX, int DY) override;
@@ -363,8 +369,8 @@ public:
 class TKPFillRectObject : public TKPGraphicObjectKind<TKPFillRectObject, TKPGraphicKind::gkFillRect> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
     void SetBrush(const TKPMetaBrush &Value) { Brush.Assign(Value); }
@@ -382,8 +388,8 @@ public:
 class TKPPolygonObject : public TKPGraphicObjectKind<TKPPolygonObject, TKPGraphicKind::gkPolygon> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
     void Offset(int DX, int DY) override;
@@ -399,8 +405,8 @@ public:
 class TKPPolylineObject : public TKPGraphicObjectKind<TKPPolylineObject, TKPGraphicKind::gkPolyline> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
     void Offset(int DX, int DY) override;
@@ -414,8 +420,8 @@ public:
 class TKPImageObject : public TKPGraphicObjectKind<TKPImageObject, TKPGraphicKind::gkImage> {
 public:
     using TKPGraphicObjectKind::TKPGraphicObjectKind;
-    void SaveToStream(TStream &Stream) const override;
-    void LoadFromStream(TStream &Stream) override;
+    void WritePayload(TKPByteWriter &Writer) const override;
+    void ReadPayload(TKPByteReader &Reader) override;
     void PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int OffsetX, int OffsetY) override;
     void Assign(const TKPGraphicObject *Source) override;
 

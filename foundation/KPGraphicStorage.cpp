@@ -218,19 +218,23 @@ void TKPGraphicStorage::TempStreamNeeded() {
 }
 
 TKPGraphicStorage::TRecord TKPGraphicStorage::AppendRecord(const std::string &PageStream) {
+    std::string bytes(4, '\0');
+    bytes.reserve(PageStream.size() + 4);
+    bytes += PageStream;
+    return WriteRecord(bytes);
+}
+
+TKPGraphicStorage::TRecord TKPGraphicStorage::WriteRecord(std::string &Bytes) {
     const std::lock_guard guard(FLock);
-    if (PageStream.size() > static_cast<size_t>(INT32_MAX))
+    if (Bytes.size() - 4 > static_cast<size_t>(INT32_MAX))
         throw EWriteError("Stream write error");
     TempStreamNeeded();
     TRecord record;
     record.Offset = FTempStream->Seek(0, TSeekOrigin::soEnd);
-    record.Length = static_cast<int32_t>(PageStream.size());
+    record.Length = static_cast<int32_t>(Bytes.size() - 4);
     // One write per record: the length field and the page stream together.
-    std::string bytes(4, '\0');
-    EncodeInt32(bytes.data(), record.Length);
-    bytes.reserve(PageStream.size() + 4);
-    bytes += PageStream;
-    FTempStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    EncodeInt32(Bytes.data(), record.Length);
+    FTempStream->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
     return record;
 }
 
@@ -250,14 +254,16 @@ std::string TKPGraphicStorage::ReadRecord(int Index) {
     // that is plainly no page.
     if (std::string_view(bytes).substr(4, SPageStreamHeader.size()) != SPageStreamHeader)
         RaiseFileCorrupted();
-    return bytes.substr(4);
+    bytes.erase(0, 4);
+    return bytes;
 }
 
 void TKPGraphicStorage::Update(TKPGraphicSurface *Page) {
     const std::lock_guard guard(FLock);
-    TStringStream stream;
-    Page->SaveToStream(stream);
-    const TRecord record = AppendRecord(stream.DataString());
+    // The record is built whole behind its length field and written at once.
+    std::string bytes(4, '\0');
+    Page->SaveToBytes(bytes);
+    const TRecord record = WriteRecord(bytes);
     if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount()) {
         FRecords.push_back(record);
         Page->IndexInStorage = GetPageCount() - 1;
@@ -271,8 +277,7 @@ void TKPGraphicStorage::RetrievePage(TKPGraphicSurface *Page) {
     const std::lock_guard guard(FLock);
     if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount())
         throw EListError("List index out of bounds (" + IntToStr(Page->IndexInStorage) + ")");
-    TStringStream stream(ReadRecord(Page->IndexInStorage));
-    Page->LoadFromStream(stream);
+    Page->LoadFromBytes(ReadRecord(Page->IndexInStorage));
 }
 
 void TKPGraphicStorage::AddToCache(TKPGraphicSurface *Page) {

@@ -114,6 +114,8 @@ private:
 
     // Appends a record holding PageStream and returns where it starts.
     TRecord AppendRecord(const std::string &PageStream);
+    // The same for a page stream that follows 4 bytes kept free for the length field.
+    TRecord WriteRecord(std::string &Bytes);
     // The page stream of record Index; raises when the temporary file does not hold it.
     std::string ReadRecord(int Index);
     // Loans: Lender is a reader or the store itself (its own GetPages). Lending ends the lender's

@@ -21,84 +21,16 @@ namespace {
 constexpr int64_t StringEntryBytes = 4;
 constexpr int64_t ObjectEntryBytes = 5;
 
-void ReadLines(TStream &Stream, TStrings &Lines) {
-    const int count = StreamReadCount(Stream, StringEntryBytes);
+void ReadLines(TKPByteReader &Reader, TStrings &Lines) {
+    const int count = Reader.ReadCount(StringEntryBytes);
     for (int i = 0; i < count; ++i)
-        Lines.Add(StreamReadString(Stream));
+        Lines.Add(Reader.ReadString());
 }
 
-void WriteLines(TStream &Stream, const TStrings &Lines) {
-    StreamWriteInt32(Stream, Lines.Count());
+void WriteLines(TKPByteWriter &Writer, const TStrings &Lines) {
+    Writer.WriteInt32(Lines.Count());
     for (int i = 0; i < Lines.Count(); ++i)
-        StreamWriteString(Stream, Lines.Get(i));
-}
-
-// A window onto Length bytes of a stream from its current position: an object's payload. The
-// object cannot read past its own payload, whatever lengths it finds inside.
-class TWindowStream : public TStream {
-public:
-    TWindowStream(TStream &Base, int64_t Length) : FBase(Base), FStart(Base.GetPosition()), FLength(Length) {}
-    int64_t Read(void *Buffer, int64_t Count) override {
-        const int64_t n = std::clamp<int64_t>(FLength - FPosition, 0, Count);
-        const int64_t got = n > 0 ? FBase.Read(Buffer, n) : 0;
-        FPosition += got;
-        return got;
-    }
-    int64_t Write(const void *, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
-                             : Origin == TSeekOrigin::soCurrent ? FPosition
-                                                                : FLength;
-        FPosition = std::clamp<int64_t>(base + Offset, 0, FLength);
-        FBase.SetPosition(FStart + FPosition);
-        return FPosition;
-    }
-    int64_t GetSize() override { return FLength; }
-
-private:
-    TStream &FBase;
-    int64_t FStart;
-    int64_t FLength;
-    int64_t FPosition = 0;
-};
-
-// A read-only stream over bytes already in memory: an object's payload when the page stream is a
-// memory stream (as pages read from the store are), read without going through the base stream.
-class TByteView : public TStream {
-public:
-    TByteView(const char *Bytes, int64_t Length) : FBytes(Bytes), FLength(Length) {}
-    int64_t Read(void *Buffer, int64_t Count) override {
-        const int64_t n = std::clamp<int64_t>(FLength - FPosition, 0, Count);
-        if (n > 0)
-            std::memcpy(Buffer, FBytes + FPosition, static_cast<size_t>(n));
-        FPosition += n;
-        return n;
-    }
-    int64_t Write(const void *, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
-                             : Origin == TSeekOrigin::soCurrent ? FPosition
-                                                                : FLength;
-        FPosition = std::clamp<int64_t>(base + Offset, 0, FLength);
-        return FPosition;
-    }
-    int64_t GetSize() override { return FLength; }
-
-private:
-    const char *FBytes;
-    int64_t FLength;
-    int64_t FPosition = 0;
-};
-
-// An object reads its payload from Stream's next Length bytes, and cannot read past them.
-void LoadPayload(TKPGraphicObject *Obj, TStream &Stream, int64_t Length) {
-    if (auto *memory = dynamic_cast<TMemoryStream *>(&Stream)) {
-        TByteView payload(memory->Memory() + memory->GetPosition(), Length);
-        Obj->LoadFromStream(payload);
-        return;
-    }
-    TWindowStream payload(Stream, Length);
-    Obj->LoadFromStream(payload);
+        Writer.WriteString(Lines.Get(i));
 }
 
 // A text's font must name an entry of the page's table; a page with no names at all keeps the
@@ -260,37 +192,54 @@ const TStrings *TKPGraphicSurface::GetStoreMacros() const {
 // Page stream
 
 void TKPGraphicSurface::SaveToStream(TStream &Stream) const {
-    Stream.WriteBuffer(SPageStreamHeader.data(), static_cast<int64_t>(SPageStreamHeader.size()));
-    StreamWriteInt32(Stream, Width);
-    StreamWriteInt32(Stream, Height);
-    WriteLines(Stream, Macros);
-    WriteLines(Stream, FontNames);
-    StreamWriteInt32(Stream, GetObjectCount());
+    std::string bytes;
+    SaveToBytes(bytes);
+    Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TKPGraphicSurface::SaveToBytes(std::string &Bytes) const {
+    TKPByteWriter writer(Bytes);
+    writer.WriteBytes(SPageStreamHeader.data(), SPageStreamHeader.size());
+    writer.WriteInt32(Width);
+    writer.WriteInt32(Height);
+    WriteLines(writer, Macros);
+    WriteLines(writer, FontNames);
+    writer.WriteInt32(GetObjectCount());
     for (const TKPGraphicObject *obj : FObjects) {
-        const auto kind = static_cast<uint8_t>(obj->GetKind());
-        Stream.WriteBuffer(&kind, 1);
-        const int64_t lengthAt = Stream.GetPosition();
-        StreamWriteInt32(Stream, 0);
-        obj->SaveToStream(Stream);
-        const int64_t end = Stream.GetPosition();
-        if (end - lengthAt - 4 > INT32_MAX)
+        writer.WriteUInt8(static_cast<uint8_t>(obj->GetKind()));
+        const size_t lengthAt = writer.GetPosition();
+        writer.WriteInt32(0);
+        obj->WritePayload(writer);
+        const size_t length = writer.GetPosition() - lengthAt - 4;
+        if (length > INT32_MAX)
             throw EWriteError("Stream write error");
-        Stream.SetPosition(lengthAt);
-        StreamWriteInt32(Stream, static_cast<int32_t>(end - lengthAt - 4));
-        Stream.SetPosition(end);
+        writer.PatchInt32(lengthAt, static_cast<int32_t>(length));
     }
 }
 
 void TKPGraphicSurface::LoadFromStream(TStream &Stream) {
+    ReadStreamBytes(Stream, [this](TKPByteReader &Reader) { ReadPage(Reader); });
+}
+
+void TKPGraphicSurface::LoadFromBytes(std::string_view Bytes) {
+    TKPByteReader reader(Bytes.data(), Bytes.size());
+    ReadPage(reader);
+}
+
+void TKPGraphicSurface::ReadPage(TKPByteReader &Reader) {
     Clear();
     try {
-        if (StreamReadHeader(Stream) != SPageStreamHeader)
+        char header[SPageStreamHeader.size()];
+        if (Reader.BytesLeft() < static_cast<int64_t>(sizeof header))
             RaiseFileCorrupted();
-        Width = StreamReadInt32(Stream);
-        Height = StreamReadInt32(Stream);
-        ReadLines(Stream, Macros);
-        ReadLines(Stream, FontNames);
-        ReadObjects(Stream);
+        Reader.ReadExact(header, sizeof header);
+        if (std::string_view(header, sizeof header) != SPageStreamHeader)
+            RaiseFileCorrupted();
+        Width = Reader.ReadInt32();
+        Height = Reader.ReadInt32();
+        ReadLines(Reader, Macros);
+        ReadLines(Reader, FontNames);
+        ReadObjects(Reader);
     } catch (...) {
         Clear();
         Changed = false;
@@ -299,25 +248,17 @@ void TKPGraphicSurface::LoadFromStream(TStream &Stream) {
     Changed = false;
 }
 
-void TKPGraphicSurface::ReadObjects(TStream &Stream) {
-    const int count = StreamReadCount(Stream, ObjectEntryBytes);
+void TKPGraphicSurface::ReadObjects(TKPByteReader &Reader) {
+    const int count = Reader.ReadCount(ObjectEntryBytes);
     for (int i = 0; i < count; ++i) {
-        uint8_t kind = 0;
-        StreamReadExact(Stream, &kind, 1);
-        const int32_t length = StreamReadInt32(Stream);
-        if (length < 0 || length > StreamBytesLeft(Stream))
-            RaiseFileCorrupted();
-        const int64_t end = Stream.GetPosition() + length;
-        if (TKPGraphicObject *obj = CreateGraphicObject(static_cast<TKPGraphicKind>(kind), this)) {
-            try {
-                LoadPayload(obj, Stream, length);
-            } catch (const EStreamError &) {
-                delete obj;
-                RaiseFileCorrupted();
-            }
+        const auto kind = static_cast<TKPGraphicKind>(Reader.ReadUInt8());
+        const int32_t length = Reader.ReadInt32();
+        // The object reads its own payload only, whatever lengths it finds inside.
+        TKPByteReader payload = Reader.ReadWindow(length);
+        if (TKPGraphicObject *obj = CreateGraphicObject(kind, this)) {
+            obj->ReadPayload(payload);
             CheckFontIndex(obj, FontNames.Count());
         }
-        Stream.SetPosition(end);
     }
 }
 
@@ -634,20 +575,13 @@ void TKPGraphicSurface::ClipDraw(const TRect &R, const TKPGraphicSurface *Surfac
 // ---------------------------------------------------------------------------------------------
 // Measuring, painting, page breaks
 
-TCanvas *TKPGraphicSurface::MeasureCanvas() {
-    if (!FAuxBitmap)
-        FAuxBitmap = std::make_unique<TBitmap>(1, 1);
-    TCanvas *canvas = FAuxBitmap->GetCanvas();
-    canvas->SetFont(FFont.get());
-    return canvas;
-}
-
+// As a screen canvas in the page's font measures.
 int TKPGraphicSurface::TextWidth(const std::string &Text) {
-    return MeasureCanvas()->TextWidth(Text);
+    return ScreenTextWidth(*FFont, Text);
 }
 
-int TKPGraphicSurface::TextHeight(const std::string &Text) {
-    return MeasureCanvas()->TextHeight(Text);
+int TKPGraphicSurface::TextHeight(const std::string & /*Text*/) {
+    return ScreenTextHeight(*FFont);
 }
 
 void TKPGraphicSurface::PaintTo(TCanvas &Canvas, const TRect &R) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kp {
@@ -69,9 +70,12 @@ public:
     // Frees the objects, empties the font names and macros; size, attributes and clip state stay.
     void Clear();
     void SaveToStream(TStream &Stream) const;
+    // Appends the page stream to Bytes.
+    void SaveToBytes(std::string &Bytes) const;
     // Reads one page stream; a damaged or truncated one raises "File is corrupted!" and leaves the
     // page empty.
     void LoadFromStream(TStream &Stream);
+    void LoadFromBytes(std::string_view Bytes);
     void SaveToFile(const std::string &FileName) const;
     void LoadFromFile(const std::string &FileName);
     int GetObjectCount() const { return static_cast<int>(FObjects.size()); }
@@ -165,15 +169,14 @@ private:
     template <typename T> T *NewObject();
     void RecordText(const TRect &Bounds, int X, int Y, const std::string &Text,
                     TKPMetaTextAlignment Alignment, TKPMetaTextLayout Layout, TKPMetaTextFlags TextFlags);
-    void ReadObjects(TStream &Stream);
-    TCanvas *MeasureCanvas();
+    void ReadPage(TKPByteReader &Reader);
+    void ReadObjects(TKPByteReader &Reader);
 
     TKPGraphicStorage *FStorage = nullptr;
     std::vector<TKPGraphicObject *> FObjects;
     std::unique_ptr<TBrush> FBrush;
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TPen> FPen;
-    std::unique_ptr<TBitmap> FAuxBitmap;
 };
 
 // The part of Graphic placed at R's top-left (centred in R when Center) that falls inside R: R is

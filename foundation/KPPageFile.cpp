@@ -482,14 +482,13 @@ void ReadMacros(TStream &Stream, int Version, TStrings &Macros) {
 }
 
 std::string PageStreamOf(const TKPGraphicSurface &Page) {
-    TStringStream stream;
-    Page.SaveToStream(stream);
-    return stream.DataString();
+    std::string bytes;
+    Page.SaveToBytes(bytes);
+    return bytes;
 }
 
 void LoadPageStream(const std::string &PageStream, TKPGraphicSurface &Page) {
-    TStringStream input(PageStream);
-    Page.LoadFromStream(input);
+    Page.LoadFromBytes(PageStream);
 }
 
 // Every file the library writes must load back: a page whose pictures an older layout cannot hold

@@ -1,7 +1,9 @@
 // Checked reads and writes of the page stream and page file; see KPStreamIO.h.
 #include "foundation/KPStreamIO.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace kp {
 
@@ -52,32 +54,139 @@ void StreamWriteInt32(TStream &Stream, int32_t Value) {
     Stream.WriteBuffer(b, 4);
 }
 
+namespace {
+
+// A count read as Count, of entries of at least EntryBytes each, with Left bytes after it.
+int CheckedCount(int32_t Count, int64_t Left, int64_t EntryBytes) {
+    if (Count <= 0)
+        return 0;
+    if (Count > Left / EntryBytes)
+        RaiseFileCorrupted();
+    return Count;
+}
+
+// A string length read as Length, with Left bytes after it.
+size_t CheckedLength(int32_t Length, int64_t Left) {
+    if (Length <= 0)
+        return 0;
+    if (Length > Left)
+        RaiseFileCorrupted();
+    return static_cast<size_t>(Length);
+}
+
+int32_t StringLength(const std::string &Value) {
+    if (Value.size() > static_cast<size_t>(INT32_MAX))
+        throw EWriteError("Stream write error");
+    return static_cast<int32_t>(Value.size());
+}
+
+} // namespace
+
 int StreamReadCount(TStream &Stream, int64_t EntryBytes) {
     const int32_t count = StreamReadInt32(Stream);
-    if (count <= 0)
-        return 0;
-    if (count > StreamBytesLeft(Stream) / EntryBytes)
-        RaiseFileCorrupted();
-    return count;
+    return CheckedCount(count, StreamBytesLeft(Stream), EntryBytes);
 }
 
 std::string StreamReadString(TStream &Stream) {
     const int32_t length = StreamReadInt32(Stream);
-    if (length <= 0)
-        return {};
-    if (length > StreamBytesLeft(Stream))
-        RaiseFileCorrupted();
-    std::string s(static_cast<size_t>(length), '\0');
-    StreamReadExact(Stream, s.data(), length);
+    std::string s(CheckedLength(length, StreamBytesLeft(Stream)), '\0');
+    StreamReadExact(Stream, s.data(), static_cast<int64_t>(s.size()));
     return s;
 }
 
 void StreamWriteString(TStream &Stream, const std::string &Value) {
-    if (Value.size() > static_cast<size_t>(INT32_MAX))
-        throw EWriteError("Stream write error");
-    StreamWriteInt32(Stream, static_cast<int32_t>(Value.size()));
+    StreamWriteInt32(Stream, StringLength(Value));
     if (!Value.empty())
         Stream.WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
+}
+
+// --- Bytes in memory -------------------------------------------------------------------------
+
+void TKPByteWriter::WriteUInt16(uint16_t Value) {
+    const char bytes[2] = {static_cast<char>(Value), static_cast<char>(Value >> 8)};
+    FBytes.append(bytes, 2);
+}
+
+void TKPByteWriter::WriteInt32(int32_t Value) {
+    char bytes[4];
+    EncodeInt32(bytes, Value);
+    FBytes.append(bytes, 4);
+}
+
+void TKPByteWriter::WriteString(const std::string &Value) {
+    WriteInt32(StringLength(Value));
+    FBytes.append(Value);
+}
+
+void TKPByteReader::SetPosition(size_t Value) {
+    FPosition = std::min(Value, FLength);
+}
+
+void TKPByteReader::ReadExact(void *Buffer, int64_t Count) {
+    if (Count <= 0)
+        return;
+    if (Count > BytesLeft())
+        RaiseFileCorrupted();
+    std::memcpy(Buffer, FBytes + FPosition, static_cast<size_t>(Count));
+    FPosition += static_cast<size_t>(Count);
+}
+
+uint8_t TKPByteReader::ReadUInt8() {
+    if (FPosition >= FLength)
+        RaiseFileCorrupted();
+    return static_cast<uint8_t>(FBytes[FPosition++]);
+}
+
+uint16_t TKPByteReader::ReadUInt16() {
+    uint8_t bytes[2];
+    ReadExact(bytes, 2);
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+int32_t TKPByteReader::ReadInt32() {
+    if (BytesLeft() < 4)
+        RaiseFileCorrupted();
+    const int32_t value = DecodeInt32(FBytes + FPosition);
+    FPosition += 4;
+    return value;
+}
+
+int TKPByteReader::ReadCount(int64_t EntryBytes) {
+    const int32_t count = ReadInt32();
+    return CheckedCount(count, BytesLeft(), EntryBytes);
+}
+
+std::string TKPByteReader::ReadString() {
+    const int32_t stored = ReadInt32();
+    const size_t length = CheckedLength(stored, BytesLeft());
+    std::string s(FBytes + FPosition, length);
+    FPosition += length;
+    return s;
+}
+
+TKPByteReader TKPByteReader::ReadWindow(int64_t Length) {
+    if (Length < 0 || Length > BytesLeft())
+        RaiseFileCorrupted();
+    const TKPByteReader window(FBytes + FPosition, static_cast<size_t>(Length));
+    FPosition += static_cast<size_t>(Length);
+    return window;
+}
+
+void ReadStreamBytes(TStream &Stream, const std::function<void(TKPByteReader &)> &Read) {
+    const int64_t start = Stream.GetPosition();
+    const int64_t size = Stream.GetSize();
+    const auto left = static_cast<size_t>(std::max<int64_t>(size - start, 0));
+    if (auto *memory = dynamic_cast<TMemoryStream *>(&Stream)) {
+        TKPByteReader reader(memory->Memory() + std::min(start, size), left);
+        Read(reader);
+        Stream.SetPosition(start + static_cast<int64_t>(reader.GetPosition()));
+        return;
+    }
+    std::string bytes(left, '\0');
+    StreamReadExact(Stream, bytes.data(), static_cast<int64_t>(left));
+    TKPByteReader reader(bytes.data(), bytes.size());
+    Read(reader);
+    Stream.SetPosition(start + static_cast<int64_t>(reader.GetPosition()));
 }
 
 std::string StreamReadHeader(TStream &Stream) {

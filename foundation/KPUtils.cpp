@@ -253,13 +253,9 @@ std::string Token(std::string_view text, int index, char delimiter) {
 }
 
 TPoint TextBounds(const std::string &text, const TFont &font, double angle) {
-    // One measuring canvas per thread, kept: labels measure their text at every print.
-    thread_local const std::unique_ptr<TBitmap> bitmap = std::make_unique<TBitmap>(1, 1);
-    TCanvas &canvas = *bitmap->GetCanvas();
-    if (!canvas.GetFont()->Equals(font))
-        canvas.GetFont()->Assign(const_cast<TFont *>(&font));
-    const int w = canvas.TextWidth(text);
-    const int h = canvas.TextHeight(text);
+    // As a screen canvas in the font measures: labels measure their text at every print.
+    const int w = ScreenTextWidth(font, text);
+    const int h = ScreenTextHeight(font);
     if (angle == 0)
         return {w, h};
     std::array<TPoint, 4> corners{{{0, 0}, {w, 0}, {w, h}, {0, h}}};

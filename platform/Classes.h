@@ -5,6 +5,7 @@
 
 #include "SysUtils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -201,10 +202,12 @@ template <typename T> void ClearReference(T *&Field, const TComponent *AComponen
         Field = nullptr;
 }
 
-// dynamic_cast with the answer remembered per dynamic type (each thread keeps its own): across
-// shared libraries a failed cast compares type names as strings at every level of a deep
-// hierarchy, and the engine tests the classes of its controls at every print. The hierarchies
-// use no virtual bases, so an answer is a fixed offset for each pair of types.
+// dynamic_cast with the answer remembered per dynamic type: across shared libraries a failed cast
+// compares type names as strings at every level of a deep hierarchy, and the engine tests the
+// classes of its controls at every print. The hierarchies use no virtual bases, so an answer is a
+// fixed offset for each pair of types. The answers form a list that only grows, shared by every
+// thread: a reader needs no lock and no thread-local look-up (costly from a shared library), and
+// two threads that add the same answer at once only add it twice.
 template <typename T, typename U> T *FastCast(U *p) {
     static_assert(std::is_polymorphic_v<std::remove_cv_t<U>>);
     if (!p)
@@ -213,15 +216,20 @@ template <typename T, typename U> T *FastCast(U *p) {
         const std::type_info *Type;
         std::ptrdiff_t Offset;
         bool Ok;
+        const Entry *Next;
     };
-    thread_local std::vector<Entry> answers;
+    static std::atomic<const Entry *> answers{nullptr};
     const std::type_info *type = &typeid(*p);
     const auto at = reinterpret_cast<std::intptr_t>(p);
-    for (const Entry &e : answers)
-        if (e.Type == type)
-            return e.Ok ? reinterpret_cast<T *>(at + e.Offset) : nullptr;
+    for (const Entry *e = answers.load(std::memory_order_acquire); e; e = e->Next)
+        if (e->Type == type)
+            return e->Ok ? reinterpret_cast<T *>(at + e->Offset) : nullptr;
     T *result = dynamic_cast<T *>(p);
-    answers.push_back({type, result ? reinterpret_cast<std::intptr_t>(result) - at : 0, result != nullptr});
+    auto *entry = new Entry{type, result ? reinterpret_cast<std::intptr_t>(result) - at : 0,
+                            result != nullptr, answers.load(std::memory_order_relaxed)};
+    while (!answers.compare_exchange_weak(entry->Next, entry, std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+    }
     return result;
 }
 

@@ -314,7 +314,7 @@ void TBrush::SetStyle(TBrushStyle value) {
 struct TFont::Impl {
     std::mutex Lock;
     QFont Font;
-    std::shared_ptr<const TAsciiAdvances> Advances; // with Font
+    std::shared_ptr<const TScreenMetrics> Metrics; // with Font
     bool Valid = false;
 };
 
@@ -348,7 +348,7 @@ void TFont::Assign(TPersistent *Source) {
         const std::scoped_lock guard(FImpl->Lock, other->FImpl->Lock);
         if (other->FImpl->Valid) {
             FImpl->Font = other->FImpl->Font;
-            FImpl->Advances = other->FImpl->Advances;
+            FImpl->Metrics = other->FImpl->Metrics;
             FImpl->Valid = true;
         } else if (!sameFace) {
             FImpl->Valid = false;
@@ -456,7 +456,7 @@ namespace {
 // canvas) finds its face here instead of building it and looking it up in the font database again.
 struct TQtFace {
     QFont Font;
-    std::shared_ptr<const TAsciiAdvances> Advances;
+    std::shared_ptr<const TScreenMetrics> Metrics;
 };
 
 class TQtFontCache {
@@ -482,13 +482,14 @@ private:
 
 // The whole-pixel advance of each printable ASCII character: texts of those characters measure
 // as the sum of their characters' advances (with kerning and shaping off the layout gives the same
-// sum), without a text layout per measurement.
-std::shared_ptr<const TAsciiAdvances> MeasureAdvances(const QFont &Font) {
-    auto advances = std::make_shared<TAsciiAdvances>();
+// sum), without a text layout per measurement. The height is the metrics' own.
+std::shared_ptr<const TScreenMetrics> MeasureScreenMetrics(const QFont &Font) {
+    auto metrics = std::make_shared<TScreenMetrics>();
     const QFontMetrics fm(Font);
-    for (size_t i = 0; i < advances->size(); ++i)
-        (*advances)[i] = fm.horizontalAdvance(QChar(char16_t(AsciiFirst + i)));
-    return advances;
+    for (size_t i = 0; i < metrics->Advances.size(); ++i)
+        metrics->Advances[i] = fm.horizontalAdvance(QChar(char16_t(AsciiFirst + i)));
+    metrics->Height = fm.height();
+    return metrics;
 }
 
 TQtFontCache &QtFontCache() {
@@ -505,52 +506,68 @@ std::string FaceKey(const TFont &font) {
 
 } // namespace
 
-QFont ToQFont(const TFont &font) {
-    TFont::Impl &impl = *font.FImpl;
-    const std::lock_guard guard(impl.Lock);
-    if (impl.Valid)
-        return impl.Font;
-    const std::string key = FaceKey(font);
-    if (std::optional<TQtFace> cached = QtFontCache().Find(key)) {
-        impl.Font = cached->Font;
-        impl.Advances = cached->Advances;
-        impl.Valid = true;
-        return impl.Font;
-    }
-    EnsureGuiApplication();
-    QFont f(QString::fromStdString(font.GetName()));
-    const TFontStyles style = font.GetStyle();
-    f.setBold(style.Contains(TFontStyle::fsBold));
-    f.setItalic(style.Contains(TFontStyle::fsItalic));
-    f.setUnderline(style.Contains(TFontStyle::fsUnderline));
-    f.setStrikeOut(style.Contains(TFontStyle::fsStrikeOut));
-    if (font.GetPitch() == TFontPitch::fpFixed) {
-        f.setFixedPitch(true);
-        f.setStyleHint(QFont::Monospace);
-    }
-    // The framework measures text as the sum of its characters' whole-pixel advances: no
-    // kerning, no ligatures, hinted widths.
-    f.setKerning(false);
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    f.setPixelSize(std::clamp(EmPixels(f, font.GetHeight()), 1, 32000));
-    impl.Font = f;
-    impl.Advances = MeasureAdvances(f);
-    impl.Valid = true;
-    QtFontCache().Add(key, {f, impl.Advances});
-    return impl.Font;
-}
-
 struct TFontAccess {
-    static std::shared_ptr<const TAsciiAdvances> Advances(const TFont &font) {
-        ToQFont(font);
-        const std::lock_guard guard(font.FImpl->Lock);
-        return font.FImpl->Advances;
+    // Builds the Qt font and its metrics unless they are built; the caller holds the font's lock.
+    static TFont::Impl &Face(const TFont &font) {
+        TFont::Impl &impl = *font.FImpl;
+        if (impl.Valid)
+            return impl;
+        const std::string key = FaceKey(font);
+        if (std::optional<TQtFace> cached = QtFontCache().Find(key)) {
+            impl.Font = cached->Font;
+            impl.Metrics = cached->Metrics;
+            impl.Valid = true;
+            return impl;
+        }
+        EnsureGuiApplication();
+        QFont f(QString::fromStdString(font.GetName()));
+        const TFontStyles style = font.GetStyle();
+        f.setBold(style.Contains(TFontStyle::fsBold));
+        f.setItalic(style.Contains(TFontStyle::fsItalic));
+        f.setUnderline(style.Contains(TFontStyle::fsUnderline));
+        f.setStrikeOut(style.Contains(TFontStyle::fsStrikeOut));
+        if (font.GetPitch() == TFontPitch::fpFixed) {
+            f.setFixedPitch(true);
+            f.setStyleHint(QFont::Monospace);
+        }
+        // The framework measures text as the sum of its characters' whole-pixel advances: no
+        // kerning, no ligatures, hinted widths.
+        f.setKerning(false);
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        f.setHintingPreference(QFont::PreferFullHinting);
+        f.setPixelSize(std::clamp(EmPixels(f, font.GetHeight()), 1, 32000));
+        impl.Font = f;
+        impl.Metrics = MeasureScreenMetrics(f);
+        impl.Valid = true;
+        QtFontCache().Add(key, {f, impl.Metrics});
+        return impl;
     }
+    static std::mutex &Lock(const TFont &font) { return font.FImpl->Lock; }
 };
 
-std::shared_ptr<const TAsciiAdvances> AsciiAdvances(const TFont &font) {
-    return TFontAccess::Advances(font);
+QFont ToQFont(const TFont &font) {
+    const std::lock_guard guard(TFontAccess::Lock(font));
+    return TFontAccess::Face(font).Font;
+}
+
+std::shared_ptr<const TScreenMetrics> ScreenMetrics(const TFont &font) {
+    const std::lock_guard guard(TFontAccess::Lock(font));
+    return TFontAccess::Face(font).Metrics;
+}
+
+int ScreenTextWidth(const TFont &font, const std::string &text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= AsciiFirst && c <= AsciiLast; })) {
+        const std::shared_ptr<const TScreenMetrics> metrics = ScreenMetrics(font);
+        int64_t width = 0;
+        for (char c : text)
+            width += metrics->Advances[static_cast<size_t>(c - AsciiFirst)];
+        return ClampToInt(static_cast<double>(width));
+    }
+    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+}
+
+int ScreenTextHeight(const TFont &font) {
+    return ScreenMetrics(font)->Height;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -288,7 +288,6 @@ private:
     // The resolved Qt font is built once per change, also from const calls on several threads:
     // only ToQFont (the platform layer's) reaches it, under the font's lock, and hands out a copy.
     struct Impl;
-    friend QFont ToQFont(const TFont &font);
     friend struct TFontAccess;
     void FontChanged();
     std::string FName = "Arial";
@@ -300,6 +299,11 @@ private:
     TFontStyles FStyle;
     std::unique_ptr<Impl> FImpl;
 };
+
+// A text's width and a font's line height on the screen, as the canvas of a bitmap in that font
+// measures them (texts of printable ASCII from the face's advances, measured once per face).
+int ScreenTextWidth(const TFont &font, const std::string &text);
+int ScreenTextHeight(const TFont &font);
 
 // ---------------------------------------------------------------------------------------------
 // Graphics

@@ -570,33 +570,16 @@ void TCanvas::TextRect(const TRect &r, int x, int y, const std::string &text) {
     DrawTextAt(*p, *FFont, clear, MetricsFor(*FFont, *FImpl), x, y, QString::fromStdString(text));
 }
 
-namespace {
-
-// The width of a text of printable ASCII characters from the font's advances; -1 for any other
-// text.
-int AsciiWidth(const TFont &font, const std::string &text) {
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= AsciiFirst && c <= AsciiLast; }))
-        return -1;
-    const std::shared_ptr<const TAsciiAdvances> advances = AsciiAdvances(font);
-    if (!advances)
-        return -1;
-    int64_t width = 0;
-    for (char c : text)
-        width += (*advances)[static_cast<size_t>(c - AsciiFirst)];
-    return ClampToInt(static_cast<double>(width));
-}
-
-} // namespace
-
 int TCanvas::TextWidth(const std::string &text) const {
     // Screen metrics only: a printer's device measures for itself.
     if (!(FImpl->External && FImpl->External->device()))
-        if (const int width = AsciiWidth(*FFont, text); width >= 0)
-            return width;
+        return ScreenTextWidth(*FFont, text);
     return MetricsFor(*FFont, *FImpl).horizontalAdvance(QString::fromStdString(text));
 }
 
 int TCanvas::TextHeight(const std::string & /*text*/) const {
+    if (!(FImpl->External && FImpl->External->device()))
+        return ScreenTextHeight(*FFont);
     return MetricsFor(*FFont, *FImpl).height();
 }
 

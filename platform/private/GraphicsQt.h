@@ -24,12 +24,16 @@ TColor FromQRgb(QRgb rgb);
 // on one font). Height in device pixels.
 QFont ToQFont(const TFont &font);
 
-// The advances of the printable ASCII characters (AsciiFirst to AsciiLast) in a font, in pixels
-// on a screen device, measured once per face.
+// A face's metrics on a screen device, measured once per face: the advances of the printable
+// ASCII characters (AsciiFirst to AsciiLast) and the line height, in pixels.
 inline constexpr char AsciiFirst = ' ';
 inline constexpr char AsciiLast = '~';
 using TAsciiAdvances = std::array<int, AsciiLast - AsciiFirst + 1>;
-std::shared_ptr<const TAsciiAdvances> AsciiAdvances(const TFont &font);
+struct TScreenMetrics {
+    TAsciiAdvances Advances;
+    int Height = 0;
+};
+std::shared_ptr<const TScreenMetrics> ScreenMetrics(const TFont &font);
 
 // Qt keeps a rectangle's width in an int and its raster engine wants far smaller coordinates, so
 // edges are held within this bound: every width fits, and no device comes near it.
