@@ -1,11 +1,16 @@
-// The timer over QTimer, made while the timer runs.
+// The timer over QTimer, made while the timer runs, and the painted control over a plain QWidget.
 #include "ExtCtrls.h"
 
 #include "Graphics.h"
+#include "Menus.h"
 #include "TypInfo.h"
 #include "WidgetsQt.h"
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
+#include <QWidget>
 
 namespace kp {
 
@@ -53,6 +58,106 @@ void TTimer::UpdateTimer() {
         });
     });
     FImpl->Timer->start(FInterval);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPaintedControl
+
+namespace {
+
+TMouseButton MouseButtonOf(Qt::MouseButton Button) {
+    switch (Button) {
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return TMouseButton::mbLeft;
+    }
+}
+
+TShiftState ShiftStateOf(const QMouseEvent &Event) {
+    TShiftState shift;
+    const Qt::KeyboardModifiers keys = Event.modifiers();
+    if (keys & Qt::ShiftModifier)
+        shift.Include(TShiftStateItem::ssShift);
+    if (keys & Qt::ControlModifier)
+        shift.Include(TShiftStateItem::ssCtrl);
+    if (keys & Qt::AltModifier)
+        shift.Include(TShiftStateItem::ssAlt);
+    const Qt::MouseButtons buttons = Event.buttons() | Event.button();
+    if (buttons & Qt::LeftButton)
+        shift.Include(TShiftStateItem::ssLeft);
+    if (buttons & Qt::RightButton)
+        shift.Include(TShiftStateItem::ssRight);
+    if (buttons & Qt::MiddleButton)
+        shift.Include(TShiftStateItem::ssMiddle);
+    return shift;
+}
+
+class TPaintWidget : public QWidget {
+public:
+    TPaintWidget(TPaintedControl *Control, QWidget *Parent) : QWidget(Parent), FControl(Control) {}
+
+protected:
+    void paintEvent(QPaintEvent * /*Event*/) override {
+        const TBitmap *bitmap = nullptr;
+        DispatchEvent([&] { bitmap = FControl->PaintWindow(); });
+        if (!bitmap)
+            return;
+        QPainter painter(this);
+        painter.drawImage(0, 0, *bitmap->Image());
+    }
+    void mousePressEvent(QMouseEvent *Event) override {
+        const QPoint at = Event->position().toPoint();
+        DispatchEvent([&] {
+            FControl->MouseDown(MouseButtonOf(Event->button()), ShiftStateOf(*Event), at.x(), at.y());
+        });
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override {
+        if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+            DispatchEvent([this] { FControl->Click(); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent * /*Event*/) override {
+        DispatchEvent([this] { FControl->DblClick(); });
+    }
+    void contextMenuEvent(QContextMenuEvent *Event) override {
+        auto *menu = dynamic_cast<TPopupMenu *>(FControl->GetPopupMenu());
+        if (!menu)
+            return;
+        const QPoint at = Event->globalPos();
+        DispatchEvent([&] {
+            menu->SetPopupComponent(FControl);
+            menu->Popup(at.x(), at.y());
+        });
+    }
+
+private:
+    TPaintedControl *FControl;
+};
+
+} // namespace
+
+TPaintedControl::TPaintedControl(TComponent *AOwner) : TWidgetControl(AOwner) {}
+
+TPaintedControl::~TPaintedControl() {
+    BeforeDestruction();
+}
+
+void TPaintedControl::Invalidate() {
+    TWidgetControl::Invalidate();
+    UpdateWidgetLater(this);
+}
+
+void TPaintedControl::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *widget = new TPaintWidget(this, ParentWidgetOf(this));
+    // The control paints every pixel itself, so Qt need not clear the area first.
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    AttachWidget(this, widget);
+    CreateChildWidgets(this);
 }
 
 void RegisterExtCtrlsClasses() {

@@ -1,8 +1,11 @@
-// The timer: OnTimer runs every Interval milliseconds while the timer is enabled, from the
-// user-interface thread's message processing (the event loop, ProcessMessages, HandleMessage).
+// The timer (OnTimer runs every Interval milliseconds while the timer is enabled, from the
+// user-interface thread's message processing: the event loop, ProcessMessages, HandleMessage), and
+// the painted control: a custom control on screen, whose widget shows what its Paint draws on its
+// canvas and passes the mouse to it.
 #pragma once
 
 #include "Classes.h"
+#include "Widgets.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +34,19 @@ private:
     int FInterval = 1000;
     struct Impl;
     std::unique_ptr<Impl> FImpl;
+};
+
+// A custom control shown in a window. Its widget paints the control's canvas (PaintWindow) and
+// reports presses, clicks and double clicks; the right button opens the control's pop-up menu with
+// the control as the menu's PopupComponent. Invalidate repaints the widget at the next message
+// processing.
+class TPaintedControl : public TWidgetControl<TCustomControl> {
+public:
+    explicit TPaintedControl(TComponent *AOwner);
+    ~TPaintedControl() override;
+
+    void Invalidate() override;
+    void CreateWidget() override;
 };
 
 void RegisterExtCtrlsClasses();

@@ -4,6 +4,7 @@
 #include "Forms.h"
 
 #include "Graphics.h"
+#include "ScopeGuard.h"
 #include "StdCtrls.h"
 #include "Threads.h"
 #include "TypInfo.h"
@@ -15,7 +16,10 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -435,6 +439,168 @@ void TForm::Release() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Scroll boxes
+
+int TControlScrollBar::MaxPosition() const {
+    const TRect client = FControl->GetClientRect();
+    const int extent = FKind == TScrollBarKind::sbHorizontal ? client.Width() : client.Height();
+    return std::max(0, FRange - extent);
+}
+
+void TControlScrollBar::SetPosition(int Value) {
+    const int position = std::clamp(Value, 0, MaxPosition());
+    if (position == FPosition)
+        return;
+    const int delta = FPosition - position;
+    FPosition = position;
+    if (FKind == TScrollBarKind::sbHorizontal)
+        FControl->ScrollBy(delta, 0);
+    else
+        FControl->ScrollBy(0, delta);
+    FControl->UpdateWidgetBars();
+}
+
+void TControlScrollBar::SetRange(int Value) {
+    FRange = std::max(0, Value);
+    FControl->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetTracking(bool Value) {
+    FTracking = Value;
+    FControl->UpdateWidgetBars();
+}
+
+TScrollBox::TScrollBox(TComponent *AOwner)
+    : TWidgetControl(AOwner),
+      FHorzScrollBar(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbHorizontal)),
+      FVertScrollBar(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbVertical)) {
+    ControlStyleRef().Include(TControlStyleItem::csAcceptsControls);
+    SetBounds(0, 0, 185, 41);
+}
+
+TScrollBox::~TScrollBox() {
+    BeforeDestruction();
+}
+
+void TScrollBox::SetAutoScroll(bool Value) {
+    if (FAutoScroll == Value)
+        return;
+    FAutoScroll = Value;
+    UpdateScrollBars();
+}
+
+void TScrollBox::ScrollBy(int DeltaX, int DeltaY) {
+    if (DeltaX == 0 && DeltaY == 0)
+        return;
+    // The content moves as a whole: no range is recomputed half-way.
+    DisableAlign();
+    for (TControl *child : std::vector<TControl *>(Controls()))
+        child->SetBounds(child->GetLeft() + DeltaX, child->GetTop() + DeltaY, child->GetWidth(),
+                         child->GetHeight());
+    EnableAlign();
+}
+
+TRect TScrollBox::GetClientRect() {
+    return Rect(0, 0, std::max(0, GetWidth() - (FVertScrollBar->FShown ? ScrollBarSize : 0)),
+                std::max(0, GetHeight() - (FHorzScrollBar->FShown ? ScrollBarSize : 0)));
+}
+
+void TScrollBox::AlignControls(TControl *AControl, TRect &Rect) {
+    TWidgetControl::AlignControls(AControl, Rect);
+    UpdateScrollBars();
+}
+
+int TScrollBox::ContentExtent(TScrollBarKind Kind) const {
+    const bool horizontal = Kind == TScrollBarKind::sbHorizontal;
+    const int position = horizontal ? FHorzScrollBar->FPosition : FVertScrollBar->FPosition;
+    int extent = 0;
+    for (const TControl *child : Controls())
+        if (child->GetVisible())
+            extent = std::max(extent, horizontal ? child->GetLeft() + child->GetWidth() + position
+                                                 : child->GetTop() + child->GetHeight() + position);
+    return extent;
+}
+
+void TScrollBox::UpdateScrollBars() {
+    if (FUpdating)
+        return;
+    const TValueGuard updating(FUpdating, true);
+    if (FAutoScroll) {
+        FHorzScrollBar->FRange = ContentExtent(TScrollBarKind::sbHorizontal);
+        FVertScrollBar->FRange = ContentExtent(TScrollBarKind::sbVertical);
+    }
+    // One bar's room can make the other needed.
+    const int h = FHorzScrollBar->FRange;
+    const int v = FVertScrollBar->FRange;
+    bool vertical = v > GetHeight();
+    const bool horizontal = h > GetWidth() - (vertical ? ScrollBarSize : 0);
+    if (horizontal && !vertical)
+        vertical = v > GetHeight() - ScrollBarSize;
+    FHorzScrollBar->FShown = horizontal;
+    FVertScrollBar->FShown = vertical;
+    // Positions past the new ends come back, moving the content with them.
+    for (TControlScrollBar *bar : {FHorzScrollBar.get(), FVertScrollBar.get()})
+        bar->SetPosition(bar->FPosition);
+    UpdateWidgetBars();
+}
+
+namespace {
+
+// The scroll box's widget: its children's widgets and, above them, the two bars.
+class TScrollBoxWidget : public QWidget {
+public:
+    TScrollBoxWidget(TScrollBox *Box, QWidget *Parent)
+        : QWidget(Parent), Horizontal(new QScrollBar(Qt::Horizontal, this)),
+          Vertical(new QScrollBar(Qt::Vertical, this)) {
+        for (QScrollBar *bar : {Horizontal, Vertical}) {
+            TControlScrollBar *own = bar == Horizontal ? Box->GetHorzScrollBar() : Box->GetVertScrollBar();
+            QObject::connect(bar, &QScrollBar::valueChanged, this, [own](int value) {
+                if (value != own->GetPosition())
+                    DispatchEvent([own, value] { own->SetPosition(value); });
+            });
+        }
+    }
+    QScrollBar *Horizontal;
+    QScrollBar *Vertical;
+};
+
+void ShowBar(QScrollBar &Bar, const TControlScrollBar &Own, const QRect &Place, int Page) {
+    const QSignalBlocker quiet(&Bar);
+    Bar.setVisible(Own.IsScrollBarVisible());
+    Bar.setGeometry(Place);
+    Bar.setRange(0, Own.MaxPosition());
+    Bar.setPageStep(std::max(1, Page));
+    Bar.setSingleStep(std::max(1, Own.GetIncrement()));
+    Bar.setTracking(Own.GetTracking());
+    Bar.setValue(Own.GetPosition());
+    Bar.raise();
+}
+
+} // namespace
+
+void TScrollBox::UpdateWidgetBars() {
+    auto *widget = static_cast<TScrollBoxWidget *>(WidgetOf(this));
+    if (!widget)
+        return;
+    const TRect client = GetClientRect();
+    ShowBar(*widget->Horizontal, *FHorzScrollBar, QRect(0, client.Height(), client.Width(), ScrollBarSize),
+            client.Width());
+    ShowBar(*widget->Vertical, *FVertScrollBar, QRect(client.Width(), 0, ScrollBarSize, client.Height()),
+            client.Height());
+}
+
+void TScrollBox::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *widget = new TScrollBoxWidget(this, ParentWidgetOf(this));
+    widget->setAutoFillBackground(true);
+    AttachWidget(this, widget);
+    CreateChildWidgets(this);
+    UpdateWidgetBars();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The screen
 
 TScreen::TScreen() : TComponent(nullptr) {}
@@ -470,6 +636,9 @@ void RegisterFormsClasses() {
     static const bool done = [] {
         RegisterControlsClasses();
         RegisterClass<TForm, TCustomForm>("TForm").Factory();
+        RegisterClass<TScrollBox, TWinControl>("TScrollBox")
+            .Factory()
+            .Bool("AutoScroll", &TScrollBox::GetAutoScroll, &TScrollBox::SetAutoScroll, true);
         return true;
     }();
     (void)done;

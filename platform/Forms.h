@@ -147,6 +147,80 @@ private:
     std::shared_ptr<TForm *> FSelf;
 };
 
+enum class TScrollBarKind { sbHorizontal, sbVertical };
+
+class TScrollBox;
+
+// One scroll bar of a scroll box. The range is the extent of the box's content (its children, as
+// they stand at position 0); the bar shows when the range exceeds the box's client area, and the
+// position runs from 0 to the range less that area. Moving the position moves the children.
+class TControlScrollBar : public TPersistent {
+public:
+    TControlScrollBar(TScrollBox *Control, TScrollBarKind Kind) : FControl(Control), FKind(Kind) {}
+
+    TScrollBarKind GetKind() const { return FKind; }
+    int GetPosition() const { return FPosition; }
+    // Held between 0 and the largest position.
+    void SetPosition(int Value);
+    int GetRange() const { return FRange; }
+    // A range set by hand holds while the box does not scroll automatically.
+    void SetRange(int Value);
+    // Whether the content follows the thumb while it is dragged (else once it is let go).
+    bool GetTracking() const { return FTracking; }
+    void SetTracking(bool Value);
+    int GetIncrement() const { return FIncrement; }
+    void SetIncrement(int Value) { FIncrement = Value; }
+    bool IsScrollBarVisible() const { return FShown; }
+    // The largest position: the range less the client extent, at least 0.
+    int MaxPosition() const;
+
+private:
+    friend class TScrollBox;
+
+    TScrollBox *FControl;
+    TScrollBarKind FKind;
+    int FPosition = 0;
+    int FRange = 0;
+    bool FTracking = false;
+    int FIncrement = 8;
+    bool FShown = false;
+};
+
+// A container that scrolls its children: with AutoScroll the ranges follow the children's extent,
+// and the scroll bars take their room from the client area. Children's bounds are relative to
+// the visible area, so scrolling moves them.
+class TScrollBox : public TWidgetControl<TWinControl> {
+public:
+    // The thickness of a scroll bar, in pixels.
+    static constexpr int ScrollBarSize = 17;
+
+    explicit TScrollBox(TComponent *AOwner);
+    ~TScrollBox() override;
+
+    TControlScrollBar *GetHorzScrollBar() const { return FHorzScrollBar.get(); }
+    TControlScrollBar *GetVertScrollBar() const { return FVertScrollBar.get(); }
+    bool GetAutoScroll() const { return FAutoScroll; }
+    void SetAutoScroll(bool Value);
+    // Moves every child by (DeltaX, DeltaY).
+    void ScrollBy(int DeltaX, int DeltaY);
+
+    TRect GetClientRect() override;
+    void AlignControls(TControl *AControl, TRect &Rect) override;
+    void CreateWidget() override;
+
+private:
+    friend class TControlScrollBar;
+    // Recomputes the ranges (with AutoScroll), which bars show, and keeps the positions in range.
+    void UpdateScrollBars();
+    void UpdateWidgetBars();
+    int ContentExtent(TScrollBarKind Kind) const;
+
+    std::unique_ptr<TControlScrollBar> FHorzScrollBar;
+    std::unique_ptr<TControlScrollBar> FVertScrollBar;
+    bool FAutoScroll = true;
+    bool FUpdating = false;
+};
+
 // The screen: the mouse pointer that the whole application shows.
 class TScreen : public TComponent {
 public:

@@ -102,6 +102,11 @@ std::string UpperCase(std::string_view s) {
     return r;
 }
 
+std::string AnsiUpperCase(std::string_view s) {
+    const QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    return QLocale::system().toUpper(text).toStdString();
+}
+
 std::string LowerCase(std::string_view s) {
     std::string r(s);
     std::transform(r.begin(), r.end(), r.begin(), AsciiLower);

@@ -172,6 +172,8 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
+// Every character upper-cased by the user's locale (UpperCase maps ASCII letters only).
+std::string AnsiUpperCase(std::string_view s);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 // An ASCII letter or underscore, then letters, digits and underscores (component names).

@@ -112,6 +112,11 @@ void RepaintWidget(const TControl *Control) {
         widget->repaint();
 }
 
+void UpdateWidgetLater(const TControl *Control) {
+    if (QWidget *widget = WidgetOf(Control))
+        widget->update();
+}
+
 void FocusWidget(const TControl *Control) {
     QWidget *widget = WidgetOf(Control);
     if (!widget)

@@ -45,6 +45,8 @@ void CreateChildWidgets(TWinControl *Parent);
 void SyncWidget(TControl *Control);
 // Paints the widget now rather than at the next message processing.
 void RepaintWidget(const TControl *Control);
+// Asks for the widget to be painted at the next message processing.
+void UpdateWidgetLater(const TControl *Control);
 void FocusWidget(const TControl *Control);
 
 // The steps every window class shares, over its base class from the control layer.
