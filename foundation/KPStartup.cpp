@@ -9,6 +9,7 @@
 #include "foundation/KPPrinters.h"
 #include "foundation/KPUtils.h"
 #include "preview/KPPrintDialog.h"
+#include "preview/KPSaveDialog.h"
 
 #include <atomic>
 #include <ranges>
@@ -29,8 +30,9 @@ constexpr TKPUnitLifetime Units[] = {
     {"KPSpoolFilter", nullptr, StopKPSpoolFilter},
     // The filter list; its shut-down waits for the runs still going on the worker threads.
     {"KPFilters", StartKPFilters, StopKPFilters},
-    // The print parameters; here, after them: KPSaveDialog (SaveParams).
+    // The print and the save parameters.
     {"KPPrintDialog", StartKPPrintDialog, StopKPPrintDialog},
+    {"KPSaveDialog", StartKPSaveDialog, StopKPSaveDialog},
     // The default document information and text control; freed first at shut-down.
     {"KPPDFFilter", StartKPPDFFilter, StopKPPDFFilter},
 };

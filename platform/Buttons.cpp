@@ -1,5 +1,5 @@
 // The picture button over QPushButton with an icon; the standard pictures are the current Qt
-// style's dialog-button icons.
+// style's dialog-button icons. The speed button over QToolButton.
 #include "Buttons.h"
 
 #include "Forms.h"
@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include <array>
 
@@ -112,6 +113,80 @@ void TBitBtn::UpdateWidget() {
     button->setIconSize(QSize(FGlyph->GetWidth(), FGlyph->GetHeight()));
 }
 
+// ---------------------------------------------------------------------------------------------
+// TSpeedButton
+
+TSpeedButton::TSpeedButton(TComponent *AOwner)
+    : TCaptionControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
+    SetBounds(0, 0, 23, 22);
+}
+
+TSpeedButton::~TSpeedButton() {
+    BeforeDestruction();
+}
+
+void TSpeedButton::SetGlyph(TBitmap *Value) {
+    FGlyph->Assign(Value);
+    UpdateWidget();
+}
+
+void TSpeedButton::SetFlat(bool Value) {
+    FFlat = Value;
+    UpdateWidget();
+}
+
+void TSpeedButton::SetDown(bool Value) {
+    if (FDown == Value || FGroupIndex == 0)
+        return;
+    FDown = Value;
+    if (Value && GetParent())
+        for (TControl *sibling : GetParent()->Controls())
+            if (auto *button = dynamic_cast<TSpeedButton *>(sibling);
+                button && button != this && button->FGroupIndex == FGroupIndex)
+                button->SetDown(false);
+    UpdateWidget();
+    Invalidate();
+}
+
+void TSpeedButton::Click() {
+    if (FGroupIndex != 0)
+        SetDown(!FDown || !FAllowAllUp);
+    TCaptionControl::Click();
+}
+
+void TSpeedButton::UpdateWidget() {
+    auto *button = static_cast<QToolButton *>(WidgetOf(this));
+    if (!button)
+        return;
+    button->setText(QString::fromStdString(GetCaption()));
+    button->setAutoRaise(FFlat);
+    button->setCheckable(FGroupIndex != 0);
+    button->setChecked(FDown);
+    button->setToolTip(GetShowHint() ? QString::fromStdString(GetHint()) : QString());
+    if (FGlyph->GetEmpty()) {
+        button->setIcon(QIcon());
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return;
+    }
+    button->setIcon(QIcon(QPixmap::fromImage(TransparentImage(*FGlyph))));
+    button->setIconSize(QSize(FGlyph->GetWidth(), FGlyph->GetHeight()));
+    button->setToolButtonStyle(GetCaption().empty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
+void TSpeedButton::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *button = new QToolButton(ParentWidgetOf(this));
+    QObject::connect(button, &QToolButton::clicked, button, [this, button] {
+        DispatchEvent([this] { Click(); });
+        if (WidgetOf(this) == button)
+            button->setChecked(FDown);
+    });
+    AttachWidget(this, button);
+    UpdateWidget();
+}
+
 void RegisterButtonsClasses() {
     static const bool done = [] {
         RegisterStdCtrlsClasses();
@@ -119,6 +194,13 @@ void RegisterButtonsClasses() {
                                                   "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"});
         RegisterClass<TBitBtn, TButton>("TBitBtn").Factory().Enum("Kind", &TBitBtn::GetKind,
                                                                   &TBitBtn::SetKind, TBitBtnKind::bkCustom);
+        RegisterClass<TSpeedButton, TControl>("TSpeedButton")
+            .Factory()
+            .String("Caption", &TSpeedButton::GetCaption, &TSpeedButton::SetCaption)
+            .Bool("Flat", &TSpeedButton::GetFlat, &TSpeedButton::SetFlat, false)
+            .Int("GroupIndex", &TSpeedButton::GetGroupIndex, &TSpeedButton::SetGroupIndex, 0)
+            .Bool("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown, false)
+            .Event("OnClick", "TNotifyEvent", &TSpeedButton::OnClick);
         return true;
     }();
     (void)done;

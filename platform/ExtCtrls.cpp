@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kp {
 
 struct TTimer::Impl {
@@ -158,6 +160,77 @@ void TPaintedControl::CreateWidget() {
     widget->setAttribute(Qt::WA_OpaquePaintEvent);
     AttachWidget(this, widget);
     CreateChildWidgets(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TRadioGroup
+
+TRadioGroup::TRadioGroup(TComponent *AOwner) : TGroupBox(AOwner), FItems(std::make_unique<TStringList>()) {
+    FItems->OnChange = [this](TObject *) { ItemsChanged(); };
+}
+
+TRadioGroup::~TRadioGroup() {
+    BeforeDestruction();
+    FItems->OnChange = nullptr;
+}
+
+void TRadioGroup::SetItems(TStrings *Value) {
+    FItems->Assign(Value);
+}
+
+TRadioButton *TRadioGroup::GetButton(int Index) const {
+    if (Index < 0 || Index >= static_cast<int>(FButtons.size()))
+        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+    return FButtons[static_cast<size_t>(Index)];
+}
+
+void TRadioGroup::ItemsChanged() {
+    while (static_cast<int>(FButtons.size()) > FItems->Count()) {
+        delete FButtons.back();
+        FButtons.pop_back();
+    }
+    while (static_cast<int>(FButtons.size()) < FItems->Count()) {
+        auto *button = new TRadioButton(nullptr); // the group, its parent, frees it
+        button->SetParent(this);
+        button->OnClick = [this, button](TObject *) { ButtonClicked(button); };
+        FButtons.push_back(button);
+    }
+    for (int i = 0; i < FItems->Count(); ++i)
+        FButtons[static_cast<size_t>(i)]->SetCaption(FItems->Get(i));
+    if (FItemIndex >= FItems->Count())
+        FItemIndex = -1;
+    SetItemIndex(FItemIndex);
+    ArrangeButtons();
+}
+
+void TRadioGroup::SetItemIndex(int Value) {
+    FItemIndex = Value >= 0 && Value < FItems->Count() ? Value : -1;
+    for (size_t i = 0; i < FButtons.size(); ++i)
+        FButtons[i]->SetChecked(static_cast<int>(i) == FItemIndex);
+}
+
+void TRadioGroup::ButtonClicked(TRadioButton *Button) {
+    const auto it = std::find(FButtons.begin(), FButtons.end(), Button);
+    if (it != FButtons.end())
+        FItemIndex = static_cast<int>(it - FButtons.begin());
+    Click();
+}
+
+void TRadioGroup::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TGroupBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+    ArrangeButtons();
+}
+
+void TRadioGroup::ArrangeButtons() {
+    // One column below the caption, the rows sharing the height.
+    constexpr int CaptionHeight = 14;
+    const int count = static_cast<int>(FButtons.size());
+    if (count == 0)
+        return;
+    const int row = std::max(1, (GetHeight() - CaptionHeight - 4) / count);
+    for (int i = 0; i < count; ++i)
+        FButtons[static_cast<size_t>(i)]->SetBounds(8, CaptionHeight + i * row, std::max(1, GetWidth() - 12),
+                                                    row);
 }
 
 void RegisterExtCtrlsClasses() {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "Classes.h"
+#include "StdCtrls.h"
 #include "Widgets.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kp {
 
@@ -47,6 +49,32 @@ public:
 
     void Invalidate() override;
     void CreateWidget() override;
+};
+
+// A group box of radio buttons, one per item; ItemIndex is the checked one (-1: none).
+class TRadioGroup : public TGroupBox {
+public:
+    explicit TRadioGroup(TComponent *AOwner);
+    ~TRadioGroup() override;
+
+    TStrings *GetItems() const { return FItems.get(); }
+    void SetItems(TStrings *Value); // copies
+    int GetItemIndex() const { return FItemIndex; }
+    // Values outside the items give no choice.
+    void SetItemIndex(int Value);
+    // The button of item Index (made by the group).
+    TRadioButton *GetButton(int Index) const;
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+private:
+    void ItemsChanged();
+    void ArrangeButtons();
+    void ButtonClicked(TRadioButton *Button);
+
+    std::unique_ptr<TStringList> FItems;
+    std::vector<TRadioButton *> FButtons;
+    int FItemIndex = -1;
 };
 
 void RegisterExtCtrlsClasses();

@@ -6,6 +6,7 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
+#include <functional>
 #include <string>
 
 namespace kp {
@@ -53,6 +54,64 @@ struct TKPPageRangeEditors {
     void PageTyped() const;
     bool Loading = false;
 };
+
+// What the print and the save parameters share: the pages that exist and the range to put out,
+// the caller's help context, and the filter (not owned; a filter that is freed leaves).
+template <typename TFilter> class TKPJobParams : public TComponent {
+public:
+    using TComponent::TComponent;
+    ~TKPJobParams() override { SetFilter(nullptr); }
+
+    int GetMaxPage() const { return FMaxPage; }
+    // A range that ended at the last page keeps ending at the last page.
+    void SetMaxPage(int Value) {
+        if (FToPage == FMaxPage)
+            FToPage = Value;
+        FMaxPage = Value;
+    }
+    int GetToPage() const { return FToPage; }
+    void SetToPage(int Value) { FToPage = Value; }
+    int GetMinPage() const { return FMinPage; }
+    void SetMinPage(int Value) { FMinPage = Value; }
+    int GetFromPage() const { return FFromPage; }
+    void SetFromPage(int Value) { FFromPage = Value; }
+    int GetHelpContext() const { return FHelpContext; }
+    void SetHelpContext(int Value) { FHelpContext = Value; }
+    TFilter *GetFilter() const { return FFilter; }
+    void SetFilter(TFilter *Value) { SetReference(this, FFilter, Value); }
+
+protected:
+    // The start of every print or save road: pages 1 to 9999, no help context.
+    void ClearJob() {
+        FMinPage = 1;
+        FMaxPage = 9999;
+        FFromPage = 1;
+        FToPage = 9999;
+        FHelpContext = 0;
+    }
+    void Notification(TComponent *AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        ClearReference(FFilter, AComponent, Operation);
+    }
+
+private:
+    int FMaxPage = 0;
+    int FToPage = 0;
+    int FMinPage = 0;
+    int FFromPage = 0;
+    int FHelpContext = 0;
+    TFilter *FFilter = nullptr;
+};
+
+// The setup components read and write the process-wide parameters, which exist only while the
+// library runs: without them a read gives Default and a write does nothing.
+template <typename P, typename G, typename D> auto ReadParam(const P *Params, G Getter, D Default) {
+    return Params ? std::invoke(Getter, Params) : Default;
+}
+template <typename P, typename S, typename V> void WriteParam(P *Params, S Setter, const V &Value) {
+    if (Params)
+        std::invoke(Setter, Params, Value);
+}
 
 // The edit's colour follows its enabled state: the window colour, or the face of a disabled one.
 void ColorByEnabled(TEdit *Edit);

@@ -16,41 +16,21 @@ TKPPrintParams *Params = nullptr;
 
 } // namespace
 
-TKPPrintParams::TKPPrintParams(TComponent *AOwner) : TComponent(AOwner) {}
+TKPPrintParams::TKPPrintParams(TComponent *AOwner) : TKPJobParams(AOwner) {}
 
 TKPPrintParams::~TKPPrintParams() {
     BeforeDestruction();
-    SetFilter(nullptr);
 }
 
 void TKPPrintParams::Clear() {
-    FMinPage = 1;
-    FMaxPage = 9999;
-    FFromPage = 1;
-    FToPage = 9999;
+    ClearJob();
     FPrintRange = TKPPrintRange::rprAllPages;
     FFileName.clear();
-    FHelpContext = 0;
     FCopies = KPPrinter()->GetCopies();
 }
 
 void TKPPrintParams::Apply() {
     KPPrinter()->SetCopies(FCopies);
-}
-
-void TKPPrintParams::SetMaxPage(int Value) {
-    if (FToPage == FMaxPage)
-        FToPage = Value;
-    FMaxPage = Value;
-}
-
-void TKPPrintParams::SetFilter(TKPCustomPrintFilter *Value) {
-    SetReference(this, FFilter, Value);
-}
-
-void TKPPrintParams::Notification(TComponent *AComponent, TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    ClearReference(FFilter, AComponent, Operation);
 }
 
 TKPPrintParams *PrintParams() {
@@ -314,48 +294,43 @@ void TKPPrintDialog::SaveEditors() {
 TKPPrintDialogSetup::TKPPrintDialogSetup(TComponent *AOwner) : TComponent(AOwner) {}
 
 TKPPrintDialogOptions TKPPrintDialogSetup::GetOptions() const {
-    return PrintParams() ? PrintParams()->GetOptions() : DefaultPrintDialogOptions;
+    return ReadParam(PrintParams(), &TKPPrintParams::GetOptions, DefaultPrintDialogOptions);
 }
 
 void TKPPrintDialogSetup::SetOptions(TKPPrintDialogOptions Value) {
-    if (PrintParams())
-        PrintParams()->SetOptions(Value);
+    WriteParam(PrintParams(), &TKPPrintParams::SetOptions, Value);
 }
 
 int TKPPrintDialogSetup::GetCopies() const {
-    return PrintParams() ? PrintParams()->GetCopies() : 1;
+    return ReadParam(PrintParams(), &TKPPrintParams::GetCopies, 1);
 }
 
 void TKPPrintDialogSetup::SetCopies(int Value) {
-    if (PrintParams())
-        PrintParams()->SetCopies(Value);
+    WriteParam(PrintParams(), &TKPPrintParams::SetCopies, Value);
 }
 
 bool TKPPrintDialogSetup::GetPrintInBackground() const {
-    return PrintParams() && PrintParams()->GetPrintInBackground();
+    return ReadParam(PrintParams(), &TKPPrintParams::GetPrintInBackground, false);
 }
 
 void TKPPrintDialogSetup::SetPrintInBackground(bool Value) {
-    if (PrintParams())
-        PrintParams()->SetPrintInBackground(Value);
+    WriteParam(PrintParams(), &TKPPrintParams::SetPrintInBackground, Value);
 }
 
 bool TKPPrintDialogSetup::GetPrintToFile() const {
-    return PrintParams() && PrintParams()->GetPrintToFile();
+    return ReadParam(PrintParams(), &TKPPrintParams::GetPrintToFile, false);
 }
 
 void TKPPrintDialogSetup::SetPrintToFile(bool Value) {
-    if (PrintParams())
-        PrintParams()->SetPrintToFile(Value);
+    WriteParam(PrintParams(), &TKPPrintParams::SetPrintToFile, Value);
 }
 
 TKPCustomPrintFilter *TKPPrintDialogSetup::GetFilter() const {
-    return PrintParams() ? PrintParams()->GetFilter() : nullptr;
+    return ReadParam(PrintParams(), &TKPPrintParams::GetFilter, nullptr);
 }
 
 void TKPPrintDialogSetup::SetFilter(TKPCustomPrintFilter *Value) {
-    if (PrintParams())
-        PrintParams()->SetFilter(Value);
+    WriteParam(PrintParams(), &TKPPrintParams::SetFilter, Value);
 }
 
 // ---------------------------------------------------------------------------------------------

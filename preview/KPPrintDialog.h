@@ -33,7 +33,8 @@ enum class TKPPrintRange { rprAllPages, rprSelection, rprPageNums };
 // Bits 0, 1, 2, 3 and 5: print to file shown but disabled, page numbers, selection, warning.
 inline constexpr TKPPrintDialogOptions DefaultPrintDialogOptions = TKPPrintDialogOptions::FromBits(47);
 
-class TKPPrintParams : public TComponent {
+// The print filter (none: the spool filter) and the range come from TKPJobParams.
+class TKPPrintParams : public TKPJobParams<TKPCustomPrintFilter> {
 public:
     explicit TKPPrintParams(TComponent *AOwner);
     ~TKPPrintParams() override;
@@ -45,15 +46,6 @@ public:
     // Gives the printer wrapper the copies (the print road without the dialog).
     void Apply();
 
-    int GetMaxPage() const { return FMaxPage; }
-    // A range that ended at the last page keeps ending at the last page.
-    void SetMaxPage(int Value);
-    int GetToPage() const { return FToPage; }
-    void SetToPage(int Value) { FToPage = Value; }
-    int GetMinPage() const { return FMinPage; }
-    void SetMinPage(int Value) { FMinPage = Value; }
-    int GetFromPage() const { return FFromPage; }
-    void SetFromPage(int Value) { FFromPage = Value; }
     TKPPrintDialogOptions GetOptions() const { return FOptions; }
     void SetOptions(TKPPrintDialogOptions Value) { FOptions = Value; }
     TKPPrintRange GetPrintRange() const { return FPrintRange; }
@@ -66,30 +58,16 @@ public:
     void SetFileName(const std::string &Value) { FFileName = Value; }
     TKPPageOrientation GetOrientation() const { return FOrientation; }
     void SetOrientation(TKPPageOrientation Value) { FOrientation = Value; }
-    // The print filter, not owned: none means the spool filter. A filter that is freed leaves.
-    TKPCustomPrintFilter *GetFilter() const { return FFilter; }
-    void SetFilter(TKPCustomPrintFilter *Value);
-    int GetHelpContext() const { return FHelpContext; }
-    void SetHelpContext(int Value) { FHelpContext = Value; }
     int GetCopies() const { return FCopies; }
     void SetCopies(int Value) { FCopies = Value; }
 
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-
 private:
-    int FMaxPage = 0;
-    int FToPage = 0;
-    int FMinPage = 0;
-    int FFromPage = 0;
     TKPPrintDialogOptions FOptions = DefaultPrintDialogOptions;
     TKPPrintRange FPrintRange = TKPPrintRange::rprAllPages;
     bool FPrintToFile = false;
     bool FPrintInBackground = false;
     std::string FFileName;
     TKPPageOrientation FOrientation = TKPPageOrientation::poPortrait;
-    TKPCustomPrintFilter *FFilter = nullptr;
-    int FHelpContext = 0;
     int FCopies = 0;
 };
 

@@ -21,7 +21,7 @@ TEST(KPStartupTest, UnitsStartInTheLibrarysOrderBeforeAnyTestRuns) {
         names.emplace_back(unit.Name);
     EXPECT_EQ(names,
               (std::vector<std::string>{"KPUtils", "KPConsts", "KPTypes", "KPPrinters", "KPSpoolFilter",
-                                        "KPFilters", "KPPrintDialog", "KPPDFFilter"}));
+                                        "KPFilters", "KPPrintDialog", "KPSaveDialog", "KPPDFFilter"}));
     EXPECT_TRUE(LibraryStarted());
     EXPECT_NE(TempDir, ".");
     EXPECT_FALSE(LS_PageStr.empty());

@@ -2,6 +2,9 @@
 // buttons, activation events and the screen's pointer, on the offscreen platform: values set on
 // the objects reach the widgets, and what the user does on a widget comes back into the object.
 #include "platform/StdCtrls.h"
+#include "platform/Buttons.h"
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 
 #include "WidgetsQt.h"
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,68 @@ TEST(StdCtrlsTest, TheScreenPointerOverridesAndComesBack) {
     Screen()->SetCursor(crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Screen()->GetCursor(), crDefault);
+}
+
+TEST(StdCtrlsTest, SpeedButtonsOfAGroupGoDownOneAtATime) {
+    TForm form(nullptr);
+    auto *first = Place<TSpeedButton>(form);
+    auto *second = Place<TSpeedButton>(form);
+    auto *plain = Place<TSpeedButton>(form);
+    first->SetGroupIndex(1);
+    second->SetGroupIndex(1);
+    int clicks = 0;
+    plain->OnClick = [&](TObject *) { ++clicks; };
+    first->Click();
+    EXPECT_TRUE(first->GetDown());
+    first->Click(); // no AllowAllUp: it stays down
+    EXPECT_TRUE(first->GetDown());
+    second->SetDown(true);
+    EXPECT_FALSE(first->GetDown());
+    second->SetAllowAllUp(true);
+    second->Click();
+    EXPECT_FALSE(second->GetDown());
+    plain->SetDown(true); // outside any group: never down
+    EXPECT_FALSE(plain->GetDown());
+    form.Show();
+    auto *tool = qobject_cast<QToolButton *>(WidgetOf(plain));
+    ASSERT_NE(tool, nullptr);
+    tool->click();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(StdCtrlsTest, ARadioGroupHasAButtonPerItem) {
+    TForm form(nullptr);
+    auto *group = Place<TRadioGroup>(form);
+    group->SetBounds(0, 0, 73, 49);
+    group->GetItems()->Add("Up");
+    group->GetItems()->Add("Down");
+    group->SetItemIndex(1);
+    EXPECT_TRUE(group->GetButton(1)->GetChecked());
+    EXPECT_EQ(group->GetButton(0)->GetCaption(), "Up");
+    int clicks = 0;
+    group->OnClick = [&](TObject *) { ++clicks; };
+    form.Show();
+    qobject_cast<QRadioButton *>(WidgetOf(group->GetButton(0)))->click();
+    EXPECT_EQ(group->GetItemIndex(), 0);
+    EXPECT_EQ(clicks, 1);
+    group->SetItemIndex(7);
+    EXPECT_EQ(group->GetItemIndex(), -1);
+    group->GetItems()->Delete(1);
+    EXPECT_THROW(group->GetButton(1), EListError);
+}
+
+TEST(StdCtrlsTest, FileDialogsWithoutAScreenAnswerCancelled) {
+    TSaveDialog dialog(nullptr);
+    dialog.SetFileName("report.pdf");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.GetFileName(), "report.pdf");
+    SetFileDialogHandler([](TOpenDialog &Dialog) {
+        Dialog.SetFileName("/tmp/x.qdx");
+        return true;
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.GetFileName(), "/tmp/x.qdx");
+    SetFileDialogHandler(nullptr);
 }
 
 } // namespace
