@@ -274,7 +274,12 @@ void TKPCustomBand::PlaceSlice(int Done, int Slice) {
         ScopeExit resetClip([target] { target->ResetClipRect(); });
         PrepareBackgroundSurface(target, Bounds(PrintLeft, PrintTop - Done, PrintWidth, PrintHeight));
     }
-    target->CopyRect(dest, GetSurface(), source);
+    // The band's surface is cleared when it opens again: the last slice takes its objects along
+    // instead of copies.
+    if (Done + Slice >= PrintHeight)
+        target->MoveRect(dest, GetSurface(), source);
+    else
+        target->CopyRect(dest, GetSurface(), source);
 }
 
 void TKPCustomBand::InternalPaintFinish() {

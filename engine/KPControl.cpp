@@ -41,9 +41,17 @@ template <typename T> T *SelfOrAncestor(const TKPCustomControl *Control) {
 // The children of a container in the order of their owners' component lists.
 std::vector<TControl *> ChildrenInComponentOrder(const TWinControl &Container) {
     std::vector<TControl *> children = Container.Controls();
-    std::stable_sort(children.begin(), children.end(), [](const TControl *a, const TControl *b) {
-        return a->GetComponentIndex() < b->GetComponentIndex();
-    });
+    if (children.size() < 2)
+        return children;
+    // Each index is looked up once: the look-up searches the owner's list.
+    std::vector<std::pair<int, TControl *>> indexed;
+    indexed.reserve(children.size());
+    for (TControl *child : children)
+        indexed.emplace_back(child->GetComponentIndex(), child);
+    std::stable_sort(indexed.begin(), indexed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < indexed.size(); ++i)
+        children[i] = indexed[i].second;
     return children;
 }
 

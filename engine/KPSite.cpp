@@ -164,7 +164,8 @@ void TKPCustomSite::ThrowSurface() {
     const TRect r = CalcPrintBoundsRect();
     if (GetEnabled())
         PrepareBackgroundSurface(target, r);
-    target->Draw(r.Left, r.Top, FSurface.get());
+    // The surface is cleared when it opens again: its objects move rather than being copied.
+    target->MoveDraw(r.Left, r.Top, FSurface.get());
 }
 
 bool TKPCustomSite::DegradeApplies() const {

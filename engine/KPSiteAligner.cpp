@@ -365,12 +365,16 @@ void TKPCustomSite::RealignControls() {
     // common case while a report prepares, where every print realigns its band.
     if (NeedsAlignment())
         AlignChildren(GetClientRect());
-    // By index: a child site's realignment may change this site's children.
-    for (size_t i = 0; i < ClassifiedChildren().size(); ++i) {
-        const TChildEntry &entry = FChildEntries[i];
+    // By index: a child site's realignment may change this site's children, which are classified
+    // again after each one.
+    const std::vector<TChildEntry> *entries = &ClassifiedChildren();
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const TChildEntry &entry = (*entries)[i];
         if (TKPCustomSite *site =
-                entry.Report ? entry.Site : FastCast<TKPCustomSite>(UnwrapFrame(entry.Control)))
+                entry.Report ? entry.Site : FastCast<TKPCustomSite>(UnwrapFrame(entry.Control))) {
             site->RealignControls();
+            entries = &ClassifiedChildren();
+        }
     }
 }
 

@@ -363,7 +363,7 @@ void TKPPixelObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int 
 
 void TKPPixelObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    if (const auto *source = dynamic_cast<const TKPPixelObject *>(Source))
+    if (const auto *source = FastCast<const TKPPixelObject>(Source))
         Color = source->Color;
 }
 
@@ -396,7 +396,7 @@ void TKPLineObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int O
 
 void TKPLineObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPLineObject *>(Source);
+    const auto *source = FastCast<const TKPLineObject>(Source);
     if (source == nullptr)
         return;
     FromPoint = source->FromPoint;
@@ -434,7 +434,7 @@ void TKPPenBrushObject::ReadPayload(TKPByteReader &Reader) {
 
 void TKPPenBrushObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPPenBrushObject *>(Source);
+    const auto *source = FastCast<const TKPPenBrushObject>(Source);
     if (source == nullptr || source->GetKind() != GetKind())
         return;
     Pen.Assign(source->Pen);
@@ -492,7 +492,7 @@ void TKPTextObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int O
 
 void TKPTextObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPTextObject *>(Source);
+    const auto *source = FastCast<const TKPTextObject>(Source);
     if (source == nullptr)
         return;
     Alignment = source->Alignment;
@@ -546,7 +546,7 @@ void TKPFillRectObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, i
 
 void TKPFillRectObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    if (const auto *source = dynamic_cast<const TKPFillRectObject *>(Source))
+    if (const auto *source = FastCast<const TKPFillRectObject>(Source))
         Brush.Assign(source->Brush);
 }
 
@@ -575,7 +575,7 @@ void TKPPolygonObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, in
 
 void TKPPolygonObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPPolygonObject *>(Source);
+    const auto *source = FastCast<const TKPPolygonObject>(Source);
     if (source == nullptr)
         return;
     Pen.Assign(source->Pen);
@@ -617,7 +617,7 @@ void TKPPolylineObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, i
 
 void TKPPolylineObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPPolylineObject *>(Source);
+    const auto *source = FastCast<const TKPPolylineObject>(Source);
     if (source == nullptr)
         return;
     Pen.Assign(source->Pen);
@@ -655,7 +655,7 @@ void TKPImageObject::PaintTo(TCanvas &Canvas, double ScaleX, double ScaleY, int 
 
 void TKPImageObject::Assign(const TKPGraphicObject *Source) {
     TKPGraphicObject::Assign(Source);
-    const auto *source = dynamic_cast<const TKPImageObject *>(Source);
+    const auto *source = FastCast<const TKPImageObject>(Source);
     if (source == nullptr)
         return;
     Data = source->Data;

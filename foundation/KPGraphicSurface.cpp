@@ -36,7 +36,7 @@ void WriteLines(TKPByteWriter &Writer, const TStrings &Lines) {
 // A text's font must name an entry of the page's table; a page with no names at all keeps the
 // descriptor's default index 0.
 void CheckFontIndex(const TKPGraphicObject *Obj, int NameCount) {
-    const auto *text = dynamic_cast<const TKPTextObject *>(Obj);
+    const auto *text = FastCast<const TKPTextObject>(Obj);
     if (!text)
         return;
     const int index = text->Font.GetNameIndex();
@@ -529,7 +529,28 @@ void TKPGraphicSurface::Draw(int X, int Y, const TKPGraphicSurface *Surface) {
         obj->Clone(this)->Offset(X, Y);
 }
 
-void TKPGraphicSurface::CopyRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source) {
+void TKPGraphicSurface::MoveDraw(int X, int Y, TKPGraphicSurface *Surface) {
+    if (Surface == this)
+        return Draw(X, Y, Surface);
+    BeginDrawing();
+    ReserveObjects(Surface->FObjects.size());
+    std::vector<TKPGraphicObject *> objects;
+    objects.swap(Surface->FObjects);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        try {
+            TakeObject(objects[i])->Offset(X, Y);
+        } catch (...) {
+            // What did not move stays with its page.
+            Surface->FObjects.assign(objects.begin() + static_cast<std::ptrdiff_t>(i), objects.end());
+            ForgetMoved(*Surface);
+            throw;
+        }
+    }
+}
+
+template <typename Place>
+void TKPGraphicSurface::PlaceRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source,
+                                  Place PlaceObject) {
     BeginDrawing();
     // Nothing can meet an empty source, and its scale would divide by zero.
     if (Source.Width() == 0 || Source.Height() == 0)
@@ -542,18 +563,60 @@ void TKPGraphicSurface::CopyRect(const TRect &Dest, const TKPGraphicSurface *Sur
     try {
         // A snapshot: copying a page into itself must not visit its own clones.
         const std::vector<TKPGraphicObject *> objects = Surface->FObjects;
-        for (const TKPGraphicObject *obj : objects) {
+        for (TKPGraphicObject *obj : objects) {
             if (!Overlaps(obj->BoundsRect, Source))
                 continue;
-            TKPGraphicObject *clone = obj->Clone(this);
-            clone->Inflate(scaleX, scaleY);
-            clone->Offset(dx, dy);
+            TKPGraphicObject *placed = PlaceObject(obj);
+            placed->Inflate(scaleX, scaleY);
+            placed->Offset(dx, dy);
         }
     } catch (...) {
         ResetClipRect();
         throw;
     }
     ResetClipRect();
+}
+
+void TKPGraphicSurface::CopyRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source) {
+    PlaceRect(Dest, Surface, Source, [this](const TKPGraphicObject *Obj) { return Obj->Clone(this); });
+}
+
+void TKPGraphicSurface::MoveRect(const TRect &Dest, TKPGraphicSurface *Surface, const TRect &Source) {
+    if (Surface == this)
+        return CopyRect(Dest, Surface, Source);
+    // The clip pair as well.
+    ReserveObjects(Surface->FObjects.size() + 2);
+    try {
+        PlaceRect(Dest, Surface, Source, [this](TKPGraphicObject *Obj) { return TakeObject(Obj); });
+    } catch (...) {
+        ForgetMoved(*Surface);
+        throw;
+    }
+    ForgetMoved(*Surface);
+}
+
+void TKPGraphicSurface::ReserveObjects(size_t More) {
+    // Growing by doubling: pages take objects band by band.
+    const size_t needed = FObjects.size() + More;
+    if (needed > FObjects.capacity())
+        FObjects.reserve(std::max(needed, 2 * FObjects.capacity()));
+}
+
+// Takes Obj from its page, whose list still holds it (ForgetMoved takes it out), with no allocation
+// that could fail once the object is listed here: room is reserved beforehand.
+TKPGraphicObject *TKPGraphicSurface::TakeObject(TKPGraphicObject *Obj) {
+    auto *text = FastCast<TKPTextObject>(Obj);
+    const std::string fontName = text ? text->Font.GetName() : std::string();
+    FObjects.push_back(Obj);
+    Obj->Surface = this;
+    Obj->Tag = 0;
+    if (text)
+        text->Font.SetName(fontName);
+    return Obj;
+}
+
+void TKPGraphicSurface::ForgetMoved(TKPGraphicSurface &Surface) const {
+    std::erase_if(Surface.FObjects, [this](const TKPGraphicObject *Obj) { return Obj->Surface == this; });
 }
 
 void TKPGraphicSurface::StretchDraw(const TRect &R, const TKPGraphicSurface *Surface) {
@@ -613,7 +676,7 @@ bool TKPGraphicSurface::FindFreeRow(int Near, int &Row) const {
     while (moved && Row > 0) {
         moved = false;
         for (const TKPGraphicObject *obj : FObjects) {
-            const auto *text = dynamic_cast<const TKPTextObject *>(obj);
+            const auto *text = FastCast<const TKPTextObject>(obj);
             if (!text || (text->TextFlags & tfNoBreak) == 0)
                 continue;
             if (text->BoundsRect.Top < Row && Row < text->BoundsRect.Bottom) {

@@ -124,6 +124,11 @@ public:
     // Drawing another page into this one; the objects are cloned, so both pages stay independent.
     void Draw(int X, int Y, const TKPGraphicSurface *Surface);
     void CopyRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source);
+    // The same, but the objects drawn leave Surface for this page instead of being cloned (each as
+    // its clone would be, its font's name entered in this page's table): for a page that is
+    // cleared before anything reads it again, as a site's surface once it is thrown.
+    void MoveDraw(int X, int Y, TKPGraphicSurface *Surface);
+    void MoveRect(const TRect &Dest, TKPGraphicSurface *Surface, const TRect &Source);
     void StretchDraw(const TRect &R, const TKPGraphicSurface *Surface);
     void ScaleDraw(const TRect &R, const TKPGraphicSurface *Surface, bool Center);
     void ClipDraw(const TRect &R, const TKPGraphicSurface *Surface, bool Center);
@@ -169,6 +174,13 @@ private:
     template <typename T> T *NewObject();
     void RecordText(const TRect &Bounds, int X, int Y, const std::string &Text,
                     TKPMetaTextAlignment Alignment, TKPMetaTextLayout Layout, TKPMetaTextFlags TextFlags);
+    template <typename Place>
+    void PlaceRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source,
+                   Place PlaceObject);
+    void ReserveObjects(size_t More);
+    TKPGraphicObject *TakeObject(TKPGraphicObject *Obj);
+    // Takes the objects that moved here out of Surface's list.
+    void ForgetMoved(TKPGraphicSurface &Surface) const;
     void ReadPage(TKPByteReader &Reader);
     void ReadObjects(TKPByteReader &Reader);
 

@@ -88,8 +88,10 @@ void TControl::ParentChanged() {
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     AWidth = FConstraints->ConstrainWidth(AWidth);
     AHeight = FConstraints->ConstrainHeight(AHeight);
-    if (FParent)
-        FAnchorParentSize = {FParent->ClientWidth(), FParent->ClientHeight()};
+    if (FParent) {
+        const TRect client = FParent->GetClientRect();
+        FAnchorParentSize = {client.Width(), client.Height()};
+    }
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     const bool resized = AWidth != FWidth || AHeight != FHeight;

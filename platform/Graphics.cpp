@@ -556,18 +556,27 @@ std::shared_ptr<const TScreenMetrics> ScreenMetrics(const TFont &font) {
 }
 
 int ScreenTextWidth(const TFont &font, const std::string &text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= AsciiFirst && c <= AsciiLast; })) {
-        const std::shared_ptr<const TScreenMetrics> metrics = ScreenMetrics(font);
+    {
+        const std::lock_guard guard(TFontAccess::Lock(font));
+        const TAsciiAdvances &advances = TFontAccess::Face(font).Metrics->Advances;
         int64_t width = 0;
-        for (char c : text)
-            width += metrics->Advances[static_cast<size_t>(c - AsciiFirst)];
-        return ClampToInt(static_cast<double>(width));
+        bool ascii = true;
+        for (char c : text) {
+            if (c < AsciiFirst || c > AsciiLast) {
+                ascii = false;
+                break;
+            }
+            width += advances[static_cast<size_t>(c - AsciiFirst)];
+        }
+        if (ascii)
+            return ClampToInt(static_cast<double>(width));
     }
     return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
 }
 
 int ScreenTextHeight(const TFont &font) {
-    return ScreenMetrics(font)->Height;
+    const std::lock_guard guard(TFontAccess::Lock(font));
+    return TFontAccess::Face(font).Metrics->Height;
 }
 
 // ---------------------------------------------------------------------------------------------

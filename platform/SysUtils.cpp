@@ -29,38 +29,6 @@ void Abort() {
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-namespace {
-
-template <typename Int> Int ClampTo(double value) {
-    if (std::isnan(value))
-        return 0;
-    // The upper limit as a double is 2^31 or 2^63 exactly, one past the largest value.
-    constexpr double upper = -static_cast<double>(std::numeric_limits<Int>::min());
-    if (value >= upper)
-        return std::numeric_limits<Int>::max();
-    if (value < -upper)
-        return std::numeric_limits<Int>::min();
-    return static_cast<Int>(value);
-}
-
-} // namespace
-
-int Round(double value) {
-    return ClampTo<int>(std::nearbyint(value));
-}
-int64_t Round64(double value) {
-    return ClampTo<int64_t>(std::nearbyint(value));
-}
-int Trunc(double value) {
-    return ClampTo<int>(std::trunc(value));
-}
-int64_t Trunc64(double value) {
-    return ClampTo<int64_t>(std::trunc(value));
-}
-int ClampToInt(double value) {
-    return ClampTo<int>(value);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Text
 

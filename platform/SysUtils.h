@@ -3,8 +3,10 @@
 // above the platform layer formats and parses through here, never through printf or strtod.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -159,12 +161,37 @@ public:
 [[noreturn]] void Abort();
 
 // Numbers. Round takes halves to the even neighbour; Trunc cuts toward zero; both clamp values
-// out of range (and NaN, which gives 0) instead of invoking undefined behaviour.
-int Round(double value);
-int64_t Round64(double value);
-int Trunc(double value);
-int64_t Trunc64(double value);
-int ClampToInt(double value);
+// out of range (and NaN, which gives 0) instead of invoking undefined behaviour. Inline: the
+// page geometry rounds and clamps every coordinate it moves.
+namespace detail {
+template <typename Int> Int ClampTo(double value) {
+    if (std::isnan(value))
+        return 0;
+    // The upper limit as a double is 2^31 or 2^63 exactly, one past the largest value.
+    constexpr double upper = -static_cast<double>(std::numeric_limits<Int>::min());
+    if (value >= upper)
+        return std::numeric_limits<Int>::max();
+    if (value < -upper)
+        return std::numeric_limits<Int>::min();
+    return static_cast<Int>(value);
+}
+} // namespace detail
+
+inline int Round(double value) {
+    return detail::ClampTo<int>(std::nearbyint(value));
+}
+inline int64_t Round64(double value) {
+    return detail::ClampTo<int64_t>(std::nearbyint(value));
+}
+inline int Trunc(double value) {
+    return detail::ClampTo<int>(std::trunc(value));
+}
+inline int64_t Trunc64(double value) {
+    return detail::ClampTo<int64_t>(std::trunc(value));
+}
+inline int ClampToInt(double value) {
+    return detail::ClampTo<int>(value);
+}
 
 // Text helpers; compare and case operations fold ASCII letters only.
 std::string Trim(std::string_view s);

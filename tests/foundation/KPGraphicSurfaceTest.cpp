@@ -596,6 +596,58 @@ TEST(KPGraphicSurfaceTest, DrawClonesWithOffsetAndIntoItself) {
     EXPECT_EQ(page.GetObjectCount(), 2);
 }
 
+// Every kind once, all at (1, 2, 30, 40), and a text in a second font beyond the first ones.
+void RecordEveryKind(TKPGraphicSurface &Page) {
+    for (const TStreamFixture &f : StreamFixtures())
+        f.Record(Page);
+    auto *far = Place<TKPTextObject>(Page);
+    far->BoundsRect = MetaRect(0, 300, 40, 320);
+    far->Font.SetName("Arial");
+    far->Tag = 5;
+}
+
+// A page that already holds a font of its own, so that moved fonts get new indexes.
+void PrepareTarget(TKPGraphicSurface &Page) {
+    Page.GetFont()->SetName("Times New Roman");
+    Page.TextOut(0, 0, "x");
+}
+
+// Moving gives the page that copying gives, object for object and byte for byte.
+TEST(KPGraphicSurfaceTest, MoveRectGivesTheCopyAndTakesTheMovedObjectsAlong) {
+    TKPGraphicSurface copySource, moveSource, copied, moved;
+    RecordEveryKind(copySource);
+    RecordEveryKind(moveSource);
+    PrepareTarget(copied);
+    PrepareTarget(moved);
+    copied.CopyRect(Rect(50, 60, 250, 160), &copySource, Rect(0, 0, 100, 50));
+    moved.MoveRect(Rect(50, 60, 250, 160), &moveSource, Rect(0, 0, 100, 50));
+    EXPECT_EQ(test::SaveToBytes(moved), test::SaveToBytes(copied));
+    for (int i = 0; i < moved.GetObjectCount(); ++i) {
+        EXPECT_EQ(moved.GetObjects(i)->Surface, &moved);
+        EXPECT_EQ(moved.GetObjects(i)->Tag, 0);
+    }
+    // What lies outside the source stays where it was.
+    ASSERT_EQ(moveSource.GetObjectCount(), 1);
+    EXPECT_EQ(moveSource.GetObjects(0)->BoundsRect, MetaRect(0, 300, 40, 320));
+    EXPECT_EQ(copySource.GetObjectCount(), static_cast<int>(StreamFixtures().size()) + 1);
+}
+
+TEST(KPGraphicSurfaceTest, MoveDrawGivesTheDrawAndEmptiesTheSource) {
+    TKPGraphicSurface copySource, moveSource, copied, moved;
+    RecordEveryKind(copySource);
+    RecordEveryKind(moveSource);
+    PrepareTarget(copied);
+    PrepareTarget(moved);
+    copied.Draw(5, 6, &copySource);
+    moved.MoveDraw(5, 6, &moveSource);
+    EXPECT_EQ(test::SaveToBytes(moved), test::SaveToBytes(copied));
+    EXPECT_EQ(moveSource.GetObjectCount(), 0);
+    // Into itself, a move copies.
+    const int count = moved.GetObjectCount();
+    moved.MoveDraw(100, 0, &moved);
+    EXPECT_EQ(moved.GetObjectCount(), 2 * count);
+}
+
 TEST(KPGraphicSurfaceTest, ClipDrawOfAPictureKeepsItsMiddle) {
     TBitmap picture(100, 100);
     picture.GetCanvas()->GetBrush()->SetColor(clRed);
