@@ -439,24 +439,15 @@ void TKPCustomControl::MakeCaption() {
 // ---------------------------------------------------------------------------------------------
 // Parent look-ups
 
-TKPCustomReport *TKPCustomControl::FindParentReport() const {
-    return SelfOrAncestor<TKPCustomReport>(this);
-}
-
-TKPCustomSkipper *TKPCustomControl::FindParentSkipper() const {
-    return SelfOrAncestor<TKPCustomSkipper>(this);
-}
-
-TKPCustomSite *TKPCustomControl::FindParentSite() const {
-    return NearestAncestor<TKPCustomSite>(this);
-}
-
-TKPCustomBand *TKPCustomControl::FindParentBand() const {
-    return NearestAncestor<TKPCustomBand>(this);
-}
-
-TKPCustomPager *TKPCustomControl::FindParentPager() const {
-    return NearestAncestor<TKPCustomPager>(this);
+const TKPCustomControl::TAncestors &TKPCustomControl::FindAncestors() const {
+    FAncestors.Report = SelfOrAncestor<TKPCustomReport>(this);
+    FAncestors.Skipper = SelfOrAncestor<TKPCustomSkipper>(this);
+    FAncestors.Site = NearestAncestor<TKPCustomSite>(this);
+    FAncestors.Band = NearestAncestor<TKPCustomBand>(this);
+    FAncestors.Pager = NearestAncestor<TKPCustomPager>(this);
+    FAncestors.Version = ControlTreeVersion();
+    FAncestors.Type = &typeid(*this);
+    return FAncestors;
 }
 
 TKPCustomGroup *TKPCustomControl::FindParentGroup() const {

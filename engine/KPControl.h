@@ -166,11 +166,11 @@ public:
     void MakeCaption();
 
     // --- Parent look-ups ---------------------------------------------------------------------
-    TKPCustomReport *FindParentReport() const;   // the control itself when it is a report
-    TKPCustomSkipper *FindParentSkipper() const; // likewise (a report is a skipper)
-    TKPCustomSite *FindParentSite() const;
-    TKPCustomBand *FindParentBand() const;
-    TKPCustomPager *FindParentPager() const;
+    TKPCustomReport *FindParentReport() const { return Ancestors().Report; }    // itself for a report
+    TKPCustomSkipper *FindParentSkipper() const { return Ancestors().Skipper; } // likewise
+    TKPCustomSite *FindParentSite() const { return Ancestors().Site; }
+    TKPCustomBand *FindParentBand() const { return Ancestors().Band; }
+    TKPCustomPager *FindParentPager() const { return Ancestors().Pager; }
     TKPCustomGroup *FindParentGroup() const;  // none when a pager that is no group comes first
     TKPCustomReport *GetMasterReport() const; // the first report of the chain
     virtual TKPGraphicSurface *FindParentSurface();
@@ -225,6 +225,25 @@ private:
     // Set while a parent frame takes this control's bounds: the frame's own alignment calls back
     // with the bounds not yet moved, which must not move the frame a second time.
     bool FAdjustingFrame = false;
+    // The parent look-ups, found again once some parent changed anywhere (the platform's tree
+    // version) or the control's own class did (while it is built or freed): every print asks for
+    // them many times.
+    struct TAncestors {
+        uint64_t Version = 0;
+        const std::type_info *Type = nullptr;
+        TKPCustomReport *Report = nullptr;
+        TKPCustomSkipper *Skipper = nullptr;
+        TKPCustomSite *Site = nullptr;
+        TKPCustomBand *Band = nullptr;
+        TKPCustomPager *Pager = nullptr;
+    };
+    mutable TAncestors FAncestors;
+    const TAncestors &Ancestors() const {
+        if (FAncestors.Version == ControlTreeVersion() && FAncestors.Type == &typeid(*this))
+            return FAncestors;
+        return FindAncestors();
+    }
+    const TAncestors &FindAncestors() const;
 };
 
 // --- Unit routines ---------------------------------------------------------------------------

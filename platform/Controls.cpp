@@ -7,6 +7,7 @@
 #include "TypInfo.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kp {
 
@@ -300,14 +301,18 @@ bool TWinControl::ContainsControl(const TControl *control) const {
     return false;
 }
 
+std::atomic<uint64_t> detail::ControlTreeVersion{1};
+
 void TWinControl::InsertControl(TControl *AControl) {
     FControls.push_back(AControl);
     AControl->FParent = this;
+    detail::ControlTreeVersion.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TWinControl::RemoveControl(TControl *AControl) {
     FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
     AControl->FParent = nullptr;
+    detail::ControlTreeVersion.fetch_add(1, std::memory_order_acq_rel);
     AlignControl(nullptr);
 }
 

@@ -16,6 +16,8 @@
 #include "Classes.h"
 #include "Graphics.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +25,15 @@
 namespace kp {
 
 class TWinControl;
+
+// Counts every change of parent anywhere (a control inserted into or taken out of a container),
+// from 1: code that keeps what it found up a parent chain asks whether any chain changed since.
+namespace detail {
+extern std::atomic<uint64_t> ControlTreeVersion;
+}
+inline uint64_t ControlTreeVersion() {
+    return detail::ControlTreeVersion.load(std::memory_order_acquire);
+}
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum class TAnchorKind { akLeft, akTop, akRight, akBottom };

@@ -217,6 +217,28 @@ TEST_F(ControlTest, ParentLookupsWalkTheParents) {
     EXPECT_EQ(sub, inner->FindParentSkipper());
 }
 
+// The look-ups are remembered until a parent changes anywhere up the chain.
+TEST_F(ControlTest, ParentLookupsFollowAMoveToAnotherReport) {
+    auto *first = Create<TKPReport>(Form);
+    first->SetParent(Form);
+    auto *second = Create<TKPReport>(Form);
+    second->SetParent(Form);
+    auto *band = Create<TKPBand>(Form);
+    band->SetParent(first);
+    Panel->SetParent(band);
+    EXPECT_EQ(first, Control->FindParentReport());
+    EXPECT_EQ(band, Control->FindParentBand());
+    band->SetParent(second);
+    EXPECT_EQ(second, Control->FindParentReport());
+    EXPECT_EQ(second, Control->FindParentPager());
+    Panel->SetParent(nullptr);
+    EXPECT_EQ(nullptr, Control->FindParentReport());
+    EXPECT_EQ(nullptr, Control->FindParentBand());
+    EXPECT_EQ(Panel, Control->FindParentSite());
+    delete band;
+    EXPECT_EQ(nullptr, second->FindParentSite());
+}
+
 TEST_F(ControlTest, BandsAndPagersAreMovedOffUnsuitableParents) {
     auto *report = Create<TKPReport>(Form);
     report->SetParent(Form);

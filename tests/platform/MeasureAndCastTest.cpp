@@ -1,8 +1,10 @@
 // The shortcuts the report engine's hot paths take: text widths of ASCII texts from the font's
 // character advances (the same widths as Qt's layout of the text), Qt fonts shared between font
-// objects of the same face, appends to memory streams, and FastCast's remembered answers.
+// objects of the same face, appends to memory streams, FastCast's remembered answers, and the
+// version of the control trees by which parent look-ups are remembered.
 #include "GraphicsQt.h"
 #include "platform/Classes.h"
+#include "platform/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,37 @@ TEST(TextMeasure, AssignedFontsMeasureAsTheirSource) {
     plain.SetColor(clRed);
     canvas.GetFont()->Assign(&plain);
     EXPECT_EQ(plainWidth, canvas.TextWidth("Wide text"));
+}
+
+TEST(TextMeasure, ScreenMeasuresEqualTheMetricsAndTheCanvas) {
+    TFont font;
+    TBitmap bitmap(1, 1);
+    TCanvas &canvas = *bitmap.GetCanvas();
+    for (int size : {6, 9, 14, 30}) {
+        font.SetSize(size);
+        canvas.GetFont()->Assign(&font);
+        EXPECT_EQ(QFontMetrics(ToQFont(font)).height(), ScreenTextHeight(font)) << size;
+        EXPECT_EQ(ScreenTextHeight(font), canvas.TextHeight("x"));
+        for (const char *text : {"", "Page 12", "caf\xC3\xA9"})
+            EXPECT_EQ(canvas.TextWidth(text), ScreenTextWidth(font, text)) << size << text;
+    }
+}
+
+TEST(ControlTree, TheVersionCountsEveryChangeOfParent) {
+    TWinControl outer(nullptr), other(nullptr);
+    TControl child(nullptr);
+    uint64_t version = ControlTreeVersion();
+    child.SetParent(&outer);
+    EXPECT_GT(ControlTreeVersion(), version);
+    version = ControlTreeVersion();
+    child.SetParent(&other);
+    EXPECT_GT(ControlTreeVersion(), version);
+    version = ControlTreeVersion();
+    child.SetParent(nullptr);
+    EXPECT_GT(ControlTreeVersion(), version);
+    version = ControlTreeVersion();
+    child.SetParent(nullptr);
+    EXPECT_EQ(ControlTreeVersion(), version);
 }
 
 TEST(MemoryStream, AppendsAndOverwritesKeepTheBytes) {
