@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -173,11 +174,44 @@ void TSpeedButton::UpdateWidget() {
     button->setToolButtonStyle(GetCaption().empty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
 
+namespace {
+
+// Reports the presses and releases of the mouse to the button, before Qt's own handling.
+class TToolButtonWidget : public QToolButton {
+public:
+    TToolButtonWidget(TSpeedButton *Button, QWidget *Parent) : QToolButton(Parent), FButton(Button) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override {
+        Report(*Event, true);
+        QToolButton::mousePressEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override {
+        Report(*Event, false);
+        QToolButton::mouseReleaseEvent(Event);
+    }
+
+private:
+    void Report(const QMouseEvent &Event, bool Down) {
+        const QPoint at = Event.position().toPoint();
+        TSpeedButton *button = FButton;
+        DispatchEvent([&] {
+            if (Down)
+                button->MouseDown(MouseButtonOf(Event.button()), ShiftStateOf(Event), at.x(), at.y());
+            else
+                button->MouseUp(MouseButtonOf(Event.button()), ShiftStateOf(Event), at.x(), at.y());
+        });
+    }
+    TSpeedButton *FButton;
+};
+
+} // namespace
+
 void TSpeedButton::CreateWidget() {
     if (HandleAllocated())
         return;
     WidgetsNeeded();
-    auto *button = new QToolButton(ParentWidgetOf(this));
+    auto *button = new TToolButtonWidget(this, ParentWidgetOf(this));
     QObject::connect(button, &QToolButton::clicked, button, [this, button] {
         DispatchEvent([this] { Click(); });
         if (WidgetOf(this) == button)

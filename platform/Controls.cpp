@@ -248,6 +248,11 @@ void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
         OnMouseDown(this, Button, Shift, X, Y);
 }
 
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
+}
+
 void TControl::SetPopupMenu(TComponent *value) {
     SetReference(this, FPopupMenu, value);
 }
@@ -490,18 +495,26 @@ TCanvas *TCustomControl::GetCanvas() {
 }
 
 TBitmap *TCustomControl::PaintWindow() {
-    const int w = std::max(1, GetWidth());
-    const int h = std::max(1, GetHeight());
+    return PaintArea(Rect(0, 0, GetWidth(), GetHeight()));
+}
+
+TBitmap *TCustomControl::PaintArea(const TRect &Area) {
+    TRect area;
+    if (!IntersectRect(area, Area, Rect(0, 0, GetWidth(), GetHeight())))
+        area = Rect(0, 0, 1, 1);
+    const int w = std::max(1, area.Width());
+    const int h = std::max(1, area.Height());
     if (!FBitmap)
         FBitmap = std::make_unique<TBitmap>(w, h);
     else if (FBitmap->GetWidth() != w || FBitmap->GetHeight() != h)
         FBitmap->SetSize(w, h);
     TCanvas *canvas = FBitmap->GetCanvas();
     canvas->ResetClip();
+    canvas->SetOrigin({area.Left, area.Top});
     if (!ControlStyle().Contains(TControlStyleItem::csOpaque)) {
         canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
         canvas->GetBrush()->SetColor(GetColor());
-        canvas->FillRect(Rect(0, 0, w, h));
+        canvas->FillRect(area);
     }
     Paint();
     return FBitmap.get();

@@ -68,6 +68,20 @@ enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, 
 using TShiftState = TSet<TShiftStateItem>;
 using TMouseEvent =
     std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+// Keys by the framework's virtual key codes (letters and digits are their upper-case ASCII).
+using TKeyEvent = std::function<void(TObject *Sender, uint16_t &Key, TShiftState Shift)>;
+constexpr uint16_t VK_RETURN = 13;
+constexpr uint16_t VK_ESCAPE = 27;
+constexpr uint16_t VK_PRIOR = 33;
+constexpr uint16_t VK_NEXT = 34;
+constexpr uint16_t VK_END = 35;
+constexpr uint16_t VK_HOME = 36;
+constexpr uint16_t VK_LEFT = 37;
+constexpr uint16_t VK_UP = 38;
+constexpr uint16_t VK_RIGHT = 39;
+constexpr uint16_t VK_DOWN = 40;
+constexpr uint16_t VK_F1 = 112;
+constexpr uint16_t VK_F3 = 114;
 
 // Mouse pointers, by the framework's numbers.
 using TCursor = int;
@@ -199,6 +213,7 @@ public:
     virtual void Click();
     virtual void DblClick();
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
     // The text a pointer resting on the control shows, while ShowHint is set.
     const std::string &GetHint() const { return FHint; }
@@ -213,6 +228,7 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
 
 protected:
     void BeforeDestruction() override;
@@ -322,6 +338,9 @@ public:
     // Sizes the bitmap to the control (at least 1 x 1), fills it with the control's colour unless
     // the control is opaque (csOpaque: it paints every pixel itself), and runs Paint.
     TBitmap *PaintWindow();
+    // The same for the part Area of the control (in its coordinates, cut to its bounds): the
+    // bitmap holds only that part, so a huge control paints what shows of it.
+    TBitmap *PaintArea(const TRect &Area);
     TBitmap *GetBitmap() const { return FBitmap.get(); }
 
     void PaintTo(TCanvas &Canvas, int X, int Y) override { TWinControl::PaintTo(Canvas, X, Y); }

@@ -87,8 +87,12 @@ bool TOpenDialog::Execute() {
     const QString title = QString::fromStdString(FTitle);
     const QString start = QString::fromStdString(FFileName.empty() ? FInitialDir : FFileName);
     const QString filter = QtFilterOf(FFilter);
-    const QString chosen = IsSaveDialog() ? QFileDialog::getSaveFileName(nullptr, title, start, filter)
-                                          : QFileDialog::getOpenFileName(nullptr, title, start, filter);
+    const QStringList filters = filter.split(";;");
+    QString selected =
+        FFilterIndex >= 1 && FFilterIndex <= filters.size() ? filters[FFilterIndex - 1] : QString();
+    const QString chosen = IsSaveDialog()
+                               ? QFileDialog::getSaveFileName(nullptr, title, start, filter, &selected)
+                               : QFileDialog::getOpenFileName(nullptr, title, start, filter, &selected);
     if (chosen.isEmpty())
         return false;
     std::string name = chosen.toStdString();

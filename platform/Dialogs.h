@@ -32,6 +32,9 @@ public:
     void SetFilter(const std::string &Value) { FFilter = Value; }
     const std::string &GetDefaultExt() const { return FDefaultExt; }
     void SetDefaultExt(const std::string &Value) { FDefaultExt = Value; }
+    // 1-based: the filter shown first.
+    int GetFilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(int Value) { FFilterIndex = Value; }
     const std::string &GetTitle() const { return FTitle; }
     void SetTitle(const std::string &Value) { FTitle = Value; }
     const std::string &GetInitialDir() const { return FInitialDir; }
@@ -45,6 +48,7 @@ private:
     std::string FFileName;
     std::string FFilter;
     std::string FDefaultExt;
+    int FFilterIndex = 1;
     std::string FTitle;
     std::string FInitialDir;
 };

@@ -2,12 +2,16 @@
 #include "ExtCtrls.h"
 
 #include "Graphics.h"
+#include "GraphicsQt.h"
 #include "Menus.h"
 #include "TypInfo.h"
 #include "WidgetsQt.h"
 
 #include <QContextMenuEvent>
+#include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -67,48 +71,21 @@ void TTimer::UpdateTimer() {
 
 namespace {
 
-TMouseButton MouseButtonOf(Qt::MouseButton Button) {
-    switch (Button) {
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return TMouseButton::mbLeft;
-    }
-}
-
-TShiftState ShiftStateOf(const QMouseEvent &Event) {
-    TShiftState shift;
-    const Qt::KeyboardModifiers keys = Event.modifiers();
-    if (keys & Qt::ShiftModifier)
-        shift.Include(TShiftStateItem::ssShift);
-    if (keys & Qt::ControlModifier)
-        shift.Include(TShiftStateItem::ssCtrl);
-    if (keys & Qt::AltModifier)
-        shift.Include(TShiftStateItem::ssAlt);
-    const Qt::MouseButtons buttons = Event.buttons() | Event.button();
-    if (buttons & Qt::LeftButton)
-        shift.Include(TShiftStateItem::ssLeft);
-    if (buttons & Qt::RightButton)
-        shift.Include(TShiftStateItem::ssRight);
-    if (buttons & Qt::MiddleButton)
-        shift.Include(TShiftStateItem::ssMiddle);
-    return shift;
-}
-
 class TPaintWidget : public QWidget {
 public:
     TPaintWidget(TPaintedControl *Control, QWidget *Parent) : QWidget(Parent), FControl(Control) {}
 
 protected:
-    void paintEvent(QPaintEvent * /*Event*/) override {
-        const TBitmap *bitmap = nullptr;
-        DispatchEvent([&] { bitmap = FControl->PaintWindow(); });
+    // Only the exposed part: a page box at a high zoom is far larger than any bitmap should be.
+    void paintEvent(QPaintEvent *Event) override {
+        const QRect exposed = Event->rect();
+        TBitmap *bitmap = nullptr;
+        DispatchEvent([&] { bitmap = FControl->PaintArea(FromQRect(exposed)); });
         if (!bitmap)
             return;
+        const TPoint at = bitmap->GetCanvas()->GetOrigin();
         QPainter painter(this);
-        painter.drawImage(0, 0, *bitmap->Image());
+        painter.drawImage(at.X, at.Y, *bitmap->Image());
     }
     void mousePressEvent(QMouseEvent *Event) override {
         const QPoint at = Event->position().toPoint();
@@ -160,6 +137,204 @@ void TPaintedControl::CreateWidget() {
     widget->setAttribute(Qt::WA_OpaquePaintEvent);
     AttachWidget(this, widget);
     CreateChildWidgets(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPanel
+
+TPanel::TPanel(TComponent *AOwner) : TCaptionControl(AOwner) {
+    ControlStyleRef().Include(TControlStyleItem::csAcceptsControls);
+    SetBounds(0, 0, 185, 41);
+}
+
+TPanel::~TPanel() {
+    BeforeDestruction();
+}
+
+void TPanel::SetBevelOuter(TBevelCut Value) {
+    FBevelOuter = Value;
+    UpdateWidget();
+    Realign();
+}
+
+void TPanel::SetBevelInner(TBevelCut Value) {
+    FBevelInner = Value;
+    UpdateWidget();
+    Realign();
+}
+
+void TPanel::SetBorderWidth(int Value) {
+    FBorderWidth = std::max(0, Value);
+    Realign();
+}
+
+void TPanel::SetAlignment(TAlignment Value) {
+    FAlignment = Value;
+    UpdateWidget();
+}
+
+TRect TPanel::GetClientRect() {
+    const int inset = FBorderWidth + (FBevelOuter != TBevelCut::bvNone) + (FBevelInner != TBevelCut::bvNone);
+    return Rect(inset, inset, std::max(inset, GetWidth() - inset), std::max(inset, GetHeight() - inset));
+}
+
+void TPanel::UpdateWidget() {
+    auto *label = static_cast<QLabel *>(WidgetOf(this));
+    if (!label)
+        return;
+    label->setText(QString::fromStdString(GetCaption()));
+    label->setAlignment(QtAlignmentOf(FAlignment) | Qt::AlignVCenter);
+    const TBevelCut cut = FBevelOuter != TBevelCut::bvNone ? FBevelOuter : FBevelInner;
+    label->setFrameShape(cut == TBevelCut::bvNone || cut == TBevelCut::bvSpace ? QFrame::NoFrame
+                                                                               : QFrame::Panel);
+    label->setFrameShadow(cut == TBevelCut::bvLowered ? QFrame::Sunken : QFrame::Raised);
+}
+
+void TPanel::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *label = new QLabel(ParentWidgetOf(this));
+    label->setTextFormat(Qt::PlainText);
+    label->setAutoFillBackground(true);
+    AttachWidget(this, label);
+    UpdateWidget();
+    CreateChildWidgets(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBevel
+
+TBevel::TBevel(TComponent *AOwner) : TWidgetControl(AOwner) {
+    SetBounds(0, 0, 50, 50);
+}
+
+TBevel::~TBevel() {
+    BeforeDestruction();
+}
+
+void TBevel::SetShape(TBevelShape Value) {
+    FShape = Value;
+    UpdateWidget();
+}
+
+void TBevel::SetStyle(TBevelStyle Value) {
+    FStyle = Value;
+    UpdateWidget();
+}
+
+void TBevel::UpdateWidget() {
+    auto *frame = static_cast<QFrame *>(WidgetOf(this));
+    if (!frame)
+        return;
+    switch (FShape) {
+    case TBevelShape::bsLeftLine:
+    case TBevelShape::bsRightLine:
+        frame->setFrameShape(QFrame::VLine);
+        break;
+    case TBevelShape::bsTopLine:
+    case TBevelShape::bsBottomLine:
+        frame->setFrameShape(QFrame::HLine);
+        break;
+    case TBevelShape::bsSpacer:
+        frame->setFrameShape(QFrame::NoFrame);
+        break;
+    default:
+        frame->setFrameShape(QFrame::Box);
+        break;
+    }
+    frame->setFrameShadow(FStyle == TBevelStyle::bsLowered ? QFrame::Sunken : QFrame::Raised);
+}
+
+void TBevel::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *frame = new QFrame(ParentWidgetOf(this));
+    AttachWidget(this, frame);
+    UpdateWidget();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSplitter
+
+namespace {
+
+class TSplitterWidget : public QFrame {
+public:
+    TSplitterWidget(TSplitter *Splitter, QWidget *Parent) : QFrame(Parent), FSplitter(Splitter) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override { FLast = Event->globalPosition().toPoint(); }
+    void mouseMoveEvent(QMouseEvent *Event) override {
+        const QPoint at = Event->globalPosition().toPoint();
+        const bool vertical =
+            FSplitter->GetAlign() == TAlign::alTop || FSplitter->GetAlign() == TAlign::alBottom;
+        const int delta = vertical ? at.y() - FLast.y() : at.x() - FLast.x();
+        FLast = at;
+        DispatchEvent([this, delta] { FSplitter->MoveBy(delta); });
+    }
+
+private:
+    TSplitter *FSplitter;
+    QPoint FLast;
+};
+
+} // namespace
+
+TSplitter::TSplitter(TComponent *AOwner) : TWidgetControl(AOwner) {
+    SetAlign(TAlign::alLeft);
+    SetBounds(0, 0, 3, 100);
+}
+
+TSplitter::~TSplitter() {
+    BeforeDestruction();
+}
+
+TControl *TSplitter::ResizedControl() const {
+    if (!GetParent())
+        return nullptr;
+    for (TControl *c : GetParent()->Controls()) {
+        if (c == this || !c->GetVisible() || c->GetAlign() != GetAlign())
+            continue;
+        const bool before = GetAlign() == TAlign::alTop      ? c->GetTop() + c->GetHeight() == GetTop()
+                            : GetAlign() == TAlign::alBottom ? c->GetTop() == GetTop() + GetHeight()
+                            : GetAlign() == TAlign::alRight  ? c->GetLeft() == GetLeft() + GetWidth()
+                                                             : c->GetLeft() + c->GetWidth() == GetLeft();
+        if (before)
+            return c;
+    }
+    return nullptr;
+}
+
+void TSplitter::MoveBy(int Delta) {
+    TControl *control = ResizedControl();
+    if (!control || Delta == 0)
+        return;
+    switch (GetAlign()) {
+    case TAlign::alTop:
+        control->SetHeight(std::max(1, control->GetHeight() + Delta));
+        break;
+    case TAlign::alBottom:
+        control->SetHeight(std::max(1, control->GetHeight() - Delta));
+        break;
+    case TAlign::alRight:
+        control->SetWidth(std::max(1, control->GetWidth() - Delta));
+        break;
+    default:
+        control->SetWidth(std::max(1, control->GetWidth() + Delta));
+        break;
+    }
+}
+
+void TSplitter::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *frame = new TSplitterWidget(this, ParentWidgetOf(this));
+    const bool vertical = GetAlign() == TAlign::alTop || GetAlign() == TAlign::alBottom;
+    frame->setCursor(vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
+    AttachWidget(this, frame);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,6 +51,80 @@ public:
     void CreateWidget() override;
 };
 
+enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+// A container with a caption and up to two bevels, an outer and an inner one; its children are
+// aligned inside the border and the bevels.
+class TPanel : public TCaptionControl<TCustomControl> {
+public:
+    explicit TPanel(TComponent *AOwner);
+    ~TPanel() override;
+
+    TBevelCut GetBevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+    TBevelCut GetBevelInner() const { return FBevelInner; }
+    void SetBevelInner(TBevelCut Value);
+    int GetBorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int Value);
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+
+    TRect GetClientRect() override;
+    void CreateWidget() override;
+
+protected:
+    void UpdateWidget() override;
+
+private:
+    TBevelCut FBevelOuter = TBevelCut::bvRaised;
+    TBevelCut FBevelInner = TBevelCut::bvNone;
+    int FBorderWidth = 0;
+    TAlignment FAlignment = TAlignment::taCenter;
+};
+
+enum class TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum class TBevelStyle { bsLowered, bsRaised };
+
+// A line or frame that separates controls.
+class TBevel : public TWidgetControl<TControl> {
+public:
+    explicit TBevel(TComponent *AOwner);
+    ~TBevel() override;
+
+    TBevelShape GetShape() const { return FShape; }
+    void SetShape(TBevelShape Value);
+    TBevelStyle GetStyle() const { return FStyle; }
+    void SetStyle(TBevelStyle Value);
+
+    void CreateWidget() override;
+
+private:
+    void UpdateWidget();
+
+    TBevelShape FShape = TBevelShape::bsBox;
+    TBevelStyle FStyle = TBevelStyle::bsLowered;
+};
+
+// A bar the user drags to resize the control aligned just before it (above a top-aligned
+// splitter, left of a left-aligned one).
+class TSplitter : public TWidgetControl<TControl> {
+public:
+    explicit TSplitter(TComponent *AOwner);
+    ~TSplitter() override;
+
+    bool GetAutoSnap() const { return FAutoSnap; }
+    void SetAutoSnap(bool Value) { FAutoSnap = Value; }
+    // Moves the splitter by Delta pixels: the control it resizes grows by Delta (not below 1).
+    void MoveBy(int Delta);
+
+    void CreateWidget() override;
+
+private:
+    TControl *ResizedControl() const;
+
+    bool FAutoSnap = true;
+};
+
 // A group box of radio buttons, one per item; ItemIndex is the checked one (-1: none).
 class TRadioGroup : public TGroupBox {
 public:

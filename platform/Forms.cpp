@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -90,10 +91,56 @@ void TApplication::ShowException(const std::string &Message) {
 
 namespace {
 
+uint16_t VirtualKeyOf(const QKeyEvent &Event) {
+    const int key = Event.key();
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return static_cast<uint16_t>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    default:
+        return 0;
+    }
+}
+
+TShiftState KeyShiftOf(const QKeyEvent &Event) {
+    TShiftState shift;
+    if (Event.modifiers() & Qt::ShiftModifier)
+        shift.Include(TShiftStateItem::ssShift);
+    if (Event.modifiers() & Qt::ControlModifier)
+        shift.Include(TShiftStateItem::ssCtrl);
+    if (Event.modifiers() & Qt::AltModifier)
+        shift.Include(TShiftStateItem::ssAlt);
+    return shift;
+}
+
 // The window of a form.
 class TFormWidget : public QDialog {
 public:
-    explicit TFormWidget(TForm *Form) : FForm(Form) {}
+    explicit TFormWidget(TForm *Form) : FForm(Form) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     // The form is going; a window whose deletion waits for the event under way hears nothing more.
     void Detach() { FForm = nullptr; }
 
@@ -103,6 +150,28 @@ protected:
         Event->ignore();
         if (FForm)
             DispatchEvent([this] { FForm->Close(); });
+    }
+    // Key preview: a key pressed in any widget of this window reaches the form first.
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+        if (!FForm || Event->type() != QEvent::KeyPress || !FForm->GetKeyPreview())
+            return false;
+        auto *widget = qobject_cast<QWidget *>(Watched);
+        if (!widget || widget->window() != this)
+            return false;
+        // A key no widget takes travels up to the parents: the form sees it once, at the first.
+        const bool passedUp = Event == FLastKey && FLastReceiver && widget != FLastReceiver &&
+                              widget->isAncestorOf(FLastReceiver);
+        FLastKey = Event;
+        FLastReceiver = widget;
+        if (passedUp)
+            return false;
+        const auto &press = *static_cast<QKeyEvent *>(Event);
+        uint16_t key = VirtualKeyOf(press);
+        if (key == 0)
+            return false;
+        TForm *form = FForm;
+        DispatchEvent([&] { form->KeyDown(key, KeyShiftOf(press)); });
+        return key == 0;
     }
     bool event(QEvent *Event) override {
         const QEvent::Type type = Event->type();
@@ -160,6 +229,8 @@ private:
     }
 
     TForm *FForm;
+    const QEvent *FLastKey = nullptr;
+    QPointer<QWidget> FLastReceiver;
 };
 
 Qt::CursorShape QtCursorShapeOf(TCursor Cursor) {
@@ -211,11 +282,14 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style, TBorder
 TForm::TForm(TComponent *AOwner) : TWidgetControl(AOwner), FSelf(std::make_shared<TForm *>(this)) {
     SetVisible(false);
     SetColor(clBtnFace);
+    Screen()->FForms.push_back(this);
 }
 
 TForm::~TForm() {
     BeforeDestruction();
     *FSelf = nullptr;
+    auto &forms = Screen()->FForms;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
 }
 
 void TForm::BeforeDestruction() {
@@ -304,6 +378,29 @@ void TForm::ApplyWindowStyle() {
         widget->show();
 }
 
+TWindowState TForm::GetWindowState() const {
+    const QWidget *widget = WidgetOf(this);
+    if (!widget || !widget->isVisible())
+        return FWindowState;
+    if (widget->isMaximized())
+        return TWindowState::wsMaximized;
+    return widget->isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState Value) {
+    FWindowState = Value;
+    QWidget *widget = WidgetOf(this);
+    if (widget && widget->isVisible())
+        widget->setWindowState(Value == TWindowState::wsMaximized   ? Qt::WindowMaximized
+                               : Value == TWindowState::wsMinimized ? Qt::WindowMinimized
+                                                                    : Qt::WindowNoState);
+}
+
+void TForm::KeyDown(uint16_t &Key, TShiftState Shift) {
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
 void TForm::SetActiveControl(TWinControl *Value) {
     if (FActiveControl == Value)
         return;
@@ -335,6 +432,7 @@ void TForm::VisibleChanged() {
     QWidget *widget = WidgetOf(this);
     widget->setWindowModality(FModal ? Qt::ApplicationModal : Qt::NonModal);
     widget->show();
+    SetWindowState(FWindowState);
     if (FActiveControl)
         FocusWidget(FActiveControl);
 }
@@ -627,9 +725,21 @@ void TScreen::SetCursor(TCursor Value) {
         QGuiApplication::setOverrideCursor(cursor);
 }
 
+TForm *TScreen::GetForms(int Index) const {
+    if (Index < 0 || Index >= GetFormCount())
+        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+    return FForms[static_cast<size_t>(Index)];
+}
+
+TControl *TScreen::GetActiveControl() const {
+    EnsureGuiApplication();
+    return ControlOfWidget(QApplication::focusWidget());
+}
+
 TScreen *Screen() {
-    static const std::unique_ptr<TScreen> instance(Create<TScreen>());
-    return instance.get();
+    // Never destroyed: forms of static lifetime still leave its list after the statics are gone.
+    static TScreen *const instance = Create<TScreen>();
+    return instance;
 }
 
 void RegisterFormsClasses() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kp {
 
@@ -61,6 +62,7 @@ enum class TPosition {
     poMainFormCenter,
     poOwnerFormCenter
 };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
 using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
@@ -104,6 +106,16 @@ public:
     // the frame around it is the window manager's.
     void SetClientWidth(int Value) { SetWidth(Value); }
     void SetClientHeight(int Value) { SetHeight(Value); }
+    TWindowState GetWindowState() const;
+    void SetWindowState(TWindowState Value);
+    // The help file of the window; carried for hosts.
+    const std::string &GetHelpFile() const { return FHelpFile; }
+    void SetHelpFile(const std::string &Value) { FHelpFile = Value; }
+    // With KeyPreview the form sees every key of its controls first: KeyDown runs OnKeyDown, and
+    // a key the handler sets to 0 goes no further.
+    bool GetKeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+    void KeyDown(uint16_t &Key, TShiftState Shift);
     // Whether the form scales with the screen's font size; carried for hosts.
     bool GetScaled() const { return FScaled; }
     void SetScaled(bool Value) { FScaled = Value; }
@@ -120,6 +132,7 @@ public:
     // The form's window becomes, or stops being, the active window of the application.
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    TKeyEvent OnKeyDown;
 
 protected:
     // Runs OnClose; a form class that decides itself what closing means overrides it.
@@ -140,6 +153,9 @@ private:
     TPosition FPosition = TPosition::poDesigned;
     TBorderIcons FBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
     bool FScaled = true;
+    TWindowState FWindowState = TWindowState::wsNormal;
+    std::string FHelpFile;
+    bool FKeyPreview = false;
     TWinControl *FActiveControl = nullptr;
     bool FAutoScroll = true;
     bool FDestroyHandled = false;
@@ -229,8 +245,16 @@ public:
     // crDefault gives each window its own pointer back.
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor Value);
+    // The control that has the keyboard focus now, or none.
+    TControl *GetActiveControl() const;
+    // The forms in existence, in order of creation.
+    int GetFormCount() const { return static_cast<int>(FForms.size()); }
+    TForm *GetForms(int Index) const; // raises EListError when out of range
 
 private:
+    friend class TForm;
+    std::vector<TForm *> FForms;
+
     TCursor FCursor = crDefault;
 };
 

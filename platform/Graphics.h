@@ -519,6 +519,10 @@ public:
     // The drawing area: the bitmap's or the painter device's size.
     int GetWidth() const;
     int GetHeight() const;
+    // The point of the drawing coordinates at the area's top-left pixel (0, 0 by default): a
+    // canvas for part of a larger surface draws in the surface's coordinates.
+    TPoint GetOrigin() const;
+    void SetOrigin(TPoint Value);
 
     // For the platform layer: draw on the given bitmap's pixels (done by TBitmap) or through an
     // active painter (nullptr detaches). The canvas never ends the painter.

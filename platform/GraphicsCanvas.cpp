@@ -18,6 +18,7 @@ namespace kp {
 struct TCanvas::Impl {
     TBitmap *Bitmap = nullptr;
     QPainter *External = nullptr;
+    TPoint Origin;
 };
 
 namespace {
@@ -39,6 +40,8 @@ public:
         }
         FPainter->setRenderHint(QPainter::Antialiasing, false);
         FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (impl.Origin.X != 0 || impl.Origin.Y != 0)
+            FPainter->translate(-impl.Origin.X, -impl.Origin.Y);
         if (hasClip)
             FPainter->setClipRect(ToQRect(clip));
         else
@@ -619,7 +622,9 @@ void TCanvas::CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRe
     const TRect s = Normalized(sourceRect);
     if (!src || src->isNull() || d.IsEmpty() || s.IsEmpty())
         return;
-    const QImage part = src->copy(ToQRect(s));
+    TRect from = s;
+    OffsetRect(from, -source.GetOrigin().X, -source.GetOrigin().Y);
+    const QImage part = src->copy(ToQRect(from));
     Painting p(*FImpl, FHasClip, FClip);
     if (!p)
         return;
@@ -628,6 +633,8 @@ void TCanvas::CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRe
 }
 
 TColor TCanvas::GetPixel(int x, int y) const {
+    x -= FImpl->Origin.X;
+    y -= FImpl->Origin.Y;
     const QImage *image = Image();
     if (!image || !image->valid(x, y))
         return -1;
@@ -638,8 +645,10 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
     if (FHasClip && !Normalized(FClip).Contains({x, y}))
         return;
     if (QImage *image = Image()) {
-        if (image->valid(x, y))
-            image->setPixel(x, y, ToQColor(color).rgb());
+        const int px = x - FImpl->Origin.X;
+        const int py = y - FImpl->Origin.Y;
+        if (image->valid(px, py))
+            image->setPixel(px, py, ToQColor(color).rgb());
         return;
     }
     Painting p(*FImpl, FHasClip, FClip);
@@ -661,8 +670,17 @@ void TCanvas::ResetClip() {
     FClip = TRect{};
 }
 
+TPoint TCanvas::GetOrigin() const {
+    return FImpl->Origin;
+}
+
+void TCanvas::SetOrigin(TPoint Value) {
+    FImpl->Origin = Value;
+}
+
 TRect TCanvas::GetClipRect() const {
-    const TRect all{0, 0, GetWidth(), GetHeight()};
+    const TPoint o = FImpl->Origin;
+    const TRect all{o.X, o.Y, ClampToInt(double(o.X) + GetWidth()), ClampToInt(double(o.Y) + GetHeight())};
     if (!FHasClip)
         return all;
     TRect r;

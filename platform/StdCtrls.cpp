@@ -261,7 +261,7 @@ void TComboBox::Choose(int Index) {
     Change();
 }
 
-void TComboBox::TextTyped(const std::string &Value) {
+void TComboBox::TypeText(const std::string &Value) {
     FText = Value;
     FItemIndex = FItems->IndexOf(Value);
     Change();
@@ -302,7 +302,7 @@ void TComboBox::CreateWidget() {
     UpdateWidget();
     if (QLineEdit *edit = box->lineEdit())
         QObject::connect(edit, &QLineEdit::textEdited, box, [this](const QString &text) {
-            DispatchEvent([this, &text] { TextTyped(text.toStdString()); });
+            DispatchEvent([this, &text] { TypeText(text.toStdString()); });
         });
 }
 

@@ -123,8 +123,10 @@ public:
     int GetDropDownCount() const { return FDropDownCount; }
     void SetDropDownCount(int Value) { FDropDownCount = Value; }
 
-    // What the user's choice of item Index does (also for a test that stands in for the user).
+    // What the user's choice of item Index, or typing Value into the box, does (also for a test
+    // that stands in for the user).
     void Choose(int Index);
+    void TypeText(const std::string &Value);
     void CreateWidget() override;
 
     TNotifyEvent OnChange;
@@ -135,7 +137,6 @@ protected:
 private:
     void ItemsChanged();
     void UpdateWidget();
-    void TextTyped(const std::string &Value);
 
     std::unique_ptr<TStringList> FItems;
     int FItemIndex = -1;

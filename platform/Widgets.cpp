@@ -8,6 +8,7 @@
 #include "WidgetsQt.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <unordered_map>
@@ -41,6 +42,15 @@ QWidget *WidgetOf(const TControl *Control) {
     const auto &table = WidgetTable();
     const auto it = table.find(Control);
     return it == table.end() ? nullptr : it->second.data();
+}
+
+TControl *ControlOfWidget(const QWidget *Widget) {
+    if (!Widget)
+        return nullptr;
+    for (const auto &[control, widget] : WidgetTable())
+        if (widget.data() == Widget)
+            return const_cast<TControl *>(control);
+    return nullptr;
 }
 
 QWidget *ParentWidgetOf(const TControl *Control) {
@@ -126,6 +136,36 @@ void FocusWidget(const TControl *Control) {
         widget->activateWindow();
     }
     widget->setFocus();
+}
+
+TMouseButton MouseButtonOf(Qt::MouseButton Button) {
+    switch (Button) {
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return TMouseButton::mbLeft;
+    }
+}
+
+TShiftState ShiftStateOf(const QMouseEvent &Event) {
+    TShiftState shift;
+    const Qt::KeyboardModifiers keys = Event.modifiers();
+    if (keys & Qt::ShiftModifier)
+        shift.Include(TShiftStateItem::ssShift);
+    if (keys & Qt::ControlModifier)
+        shift.Include(TShiftStateItem::ssCtrl);
+    if (keys & Qt::AltModifier)
+        shift.Include(TShiftStateItem::ssAlt);
+    const Qt::MouseButtons buttons = Event.buttons() | Event.button();
+    if (buttons & Qt::LeftButton)
+        shift.Include(TShiftStateItem::ssLeft);
+    if (buttons & Qt::RightButton)
+        shift.Include(TShiftStateItem::ssRight);
+    if (buttons & Qt::MiddleButton)
+        shift.Include(TShiftStateItem::ssMiddle);
+    return shift;
 }
 
 Qt::Alignment QtAlignmentOf(TAlignment Alignment) {

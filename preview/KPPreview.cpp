@@ -440,17 +440,21 @@ void TKPPreview::RealignBoxes() {
         OnChangeView(this);
 }
 
+// A box's side for a page side at the zoom: held within int, whatever the factor.
+int TKPPreview::BoxSide(int PageSide) const {
+    return ClampToInt(std::nearbyint(PageSide * FZoomFactor / 100) + FrameAndShadow);
+}
+
 void TKPPreview::LayoutBoxes() {
-    const int w0 = Nearest(FPages->GetOrientedWidth() * FZoomFactor / 100) + FrameAndShadow;
-    const int h0 = Nearest(FPages->GetOrientedHeight() * FZoomFactor / 100) + FrameAndShadow;
+    const int w0 = BoxSide(FPages->GetOrientedWidth());
+    const int h0 = BoxSide(FPages->GetOrientedHeight());
     std::vector<TSize> sizes;
-    int sum = 0;
+    int64_t sum = 0;
     int tallest = 0;
     for (int i = 0; i < FVisibleCount; ++i) {
         TSize size{w0, h0};
         if (const TKPGraphicSurface *page = FetchPage(FPageIndex + i))
-            size = {Nearest(page->Width * FZoomFactor / 100) + FrameAndShadow,
-                    Nearest(page->Height * FZoomFactor / 100) + FrameAndShadow};
+            size = {BoxSide(page->Width), BoxSide(page->Height)};
         sizes.push_back(size);
         sum += size.cx;
         tallest = std::max(tallest, size.cy);
@@ -458,7 +462,7 @@ void TKPPreview::LayoutBoxes() {
     int x = 0;
     if (sum < GetWidth()) {
         GetHorzScrollBar()->SetPosition(0);
-        x = (GetWidth() - sum) / 2;
+        x = static_cast<int>((GetWidth() - sum) / 2);
     } else {
         x = -GetHorzScrollBar()->GetPosition();
     }
@@ -474,7 +478,7 @@ void TKPPreview::LayoutBoxes() {
         TKPPreviewBox *box = FBoxes[static_cast<size_t>(i)];
         box->SetBounds(x, y + (tallest - size.cy) / 2, size.cx, size.cy);
         box->Invalidate();
-        x += size.cx;
+        x = ClampToInt(double(x) + size.cx);
     }
 }
 

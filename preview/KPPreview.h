@@ -150,6 +150,7 @@ private:
     int PageCount() const;
     void DropPages();
     void LayoutBoxes();
+    int BoxSide(int PageSide) const;
     bool SearchPage(int Index, const std::string &Needle, bool MatchCase, bool FindBackward);
 
     std::vector<TKPPreviewBox *> FBoxes;

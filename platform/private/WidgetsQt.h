@@ -5,6 +5,7 @@
 
 #include "platform/Widgets.h"
 
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <exception>
@@ -19,10 +20,16 @@ void WidgetsNeeded();
 bool HeadlessPlatform();
 // The control's widget, or null while it has none.
 QWidget *WidgetOf(const TControl *Control);
+// The control whose widget Widget is, or null.
+TControl *ControlOfWidget(const QWidget *Widget);
 // The widget the control's widget goes into: its parent's (null when the parent has none).
 QWidget *ParentWidgetOf(const TControl *Control);
 // Records Widget as the control's and puts the control's state onto it.
 void AttachWidget(TControl *Control, QWidget *Widget);
+
+// The mouse button of a Qt mouse event, and the keys and buttons held during it.
+TMouseButton MouseButtonOf(Qt::MouseButton Button);
+TShiftState ShiftStateOf(const QMouseEvent &Event);
 
 // The horizontal alignment of a text.
 Qt::Alignment QtAlignmentOf(TAlignment Alignment);

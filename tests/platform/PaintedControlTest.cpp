@@ -3,10 +3,13 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 
 #include "WidgetsQt.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -117,6 +120,62 @@ TEST(PaintedControlTest, MenuItemsOwnTheirSubItems) {
     menu.Popup(10, 10); // nobody could choose offscreen: nothing opens
     delete item;
     EXPECT_EQ(menu.GetItems()->Count(), 0);
+}
+
+TEST(PaintedControlTest, KeyPreviewShowsTheFormEveryKeyFirst) {
+    TForm form(nullptr);
+    auto *edit = Create<TEdit>(&form);
+    edit->SetParent(&form);
+    std::vector<uint16_t> seen;
+    form.OnKeyDown = [&](TObject *, uint16_t &Key, TShiftState Shift) {
+        seen.push_back(Key);
+        if (Key == VK_NEXT && Shift.Contains(TShiftStateItem::ssCtrl))
+            Key = 0; // handled: the edit never sees it
+    };
+    form.Show();
+    QWidget *line = WidgetOf(edit);
+    const auto press = [&](int Key, Qt::KeyboardModifiers Keys, const QString &Text) {
+        QKeyEvent event(QEvent::KeyPress, Key, Keys, Text);
+        QCoreApplication::sendEvent(line, &event);
+    };
+    press(Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_TRUE(seen.empty()); // no key preview yet
+    form.SetKeyPreview(true);
+    press(Qt::Key_A, Qt::NoModifier, "a");
+    press(Qt::Key_PageDown, Qt::ControlModifier, "");
+    press(Qt::Key_F3, Qt::NoModifier, "");
+    EXPECT_EQ(seen, (std::vector<uint16_t>{'A', VK_NEXT, VK_F3}));
+    EXPECT_EQ(edit->GetText(), "aa");
+}
+
+TEST(PaintedControlTest, PanelsSplittersAndWindowStates) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto *panel = Create<TPanel>(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 200, 100);
+    panel->SetBorderWidth(1);
+    EXPECT_EQ(panel->GetClientRect(), Rect(2, 2, 198, 98)); // border and the raised bevel
+    auto *top = Create<TPanel>(&form);
+    top->SetParent(panel);
+    top->SetHeight(30);
+    top->SetAlign(TAlign::alTop);
+    EXPECT_EQ(top->GetBoundsRect(), Rect(2, 2, 198, 32));
+    auto *splitter = Create<TSplitter>(&form);
+    splitter->SetParent(panel);
+    splitter->SetBounds(0, 32, 10, 3);
+    splitter->SetAlign(TAlign::alTop);
+    splitter->MoveBy(12);
+    EXPECT_EQ(top->GetHeight(), 42);
+    EXPECT_EQ(splitter->GetTop(), 44);
+    splitter->MoveBy(-100);
+    EXPECT_EQ(top->GetHeight(), 1);
+    form.SetWindowState(TWindowState::wsMaximized);
+    form.Show();
+    EXPECT_TRUE(WidgetOf(&form)->isMaximized());
+    EXPECT_EQ(form.GetWindowState(), TWindowState::wsMaximized);
+    form.SetWindowState(TWindowState::wsNormal);
+    EXPECT_EQ(form.GetWindowState(), TWindowState::wsNormal);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,31 @@ TEST_F(KPPreviewTest, ABoxPaintsItsPageAsThePageItselfDoes) {
     EXPECT_EQ(PixelAt(*painted, 100, h - 3), Grey);
     viewer->SetActive(true);
     EXPECT_EQ(PixelAt(*box->PaintWindow(), 0, 100), clBlack);
+}
+
+TEST_F(KPPreviewTest, APartOfABoxPaintsAsTheWholeDoes) {
+    const auto viewer = Viewer();
+    viewer->SetPages(Store(1));
+    viewer->SetZoomFactor(150);
+    TKPPreviewBox *box = viewer->GetBox(0);
+    TBitmap whole;
+    whole.Assign(box->PaintWindow());
+    const TRect part = Rect(5, 20, 120, 90);
+    const TBitmap *painted = box->PaintArea(part);
+    ASSERT_EQ(painted->GetWidth(), part.Width());
+    ASSERT_EQ(painted->GetHeight(), part.Height());
+    int differences = 0;
+    for (int y = part.Top; y < part.Bottom; ++y)
+        for (int x = part.Left; x < part.Right; ++x)
+            differences += PixelAt(*painted, x - part.Left, y - part.Top) != PixelAt(whole, x, y);
+    EXPECT_EQ(differences, 0);
+
+    // At any zoom only the part asked for is made: a corner of a box as large as a side can be.
+    viewer->SetZoomFactor(1e12);
+    EXPECT_EQ(box->GetWidth(), std::numeric_limits<int>::max());
+    const TBitmap *corner = box->PaintArea(Rect(0, 0, 50, 50));
+    EXPECT_EQ(corner->GetWidth(), 50);
+    EXPECT_EQ(PixelAt(*corner, 0, 10), Silver);
 }
 
 TEST_F(KPPreviewTest, DoubleClicksZoomOntoAPage) {
