@@ -43,7 +43,18 @@ std::vector<TControl *> ChildrenInComponentOrder(const TWinControl &Container) {
     std::vector<TControl *> children = Container.Controls();
     if (children.size() < 2)
         return children;
-    // Each index is looked up once: the look-up searches the owner's list.
+    // Mostly in order already.
+    int previous = children.front()->GetComponentIndex();
+    size_t next = 1;
+    for (; next < children.size(); ++next) {
+        const int index = children[next]->GetComponentIndex();
+        if (index < previous)
+            break;
+        previous = index;
+    }
+    if (next == children.size())
+        return children;
+    // Each index is looked up once for the sort: the look-up searches the owner's list.
     std::vector<std::pair<int, TControl *>> indexed;
     indexed.reserve(children.size());
     for (TControl *child : children)

@@ -296,8 +296,10 @@ void TKPGraphicObject::ReadPayload(TKPByteReader &Reader) {
 
 void TKPGraphicObject::SaveToStream(TStream &Stream) const {
     std::string bytes;
-    TKPByteWriter writer(bytes);
-    WritePayload(writer);
+    {
+        TKPByteWriter writer(bytes);
+        WritePayload(writer);
+    }
     Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 

@@ -536,9 +536,10 @@ void TKPGraphicSurface::MoveDraw(int X, int Y, TKPGraphicSurface *Surface) {
     ReserveObjects(Surface->FObjects.size());
     std::vector<TKPGraphicObject *> objects;
     objects.swap(Surface->FObjects);
+    TFontIndexMemo fonts;
     for (size_t i = 0; i < objects.size(); ++i) {
         try {
-            TakeObject(objects[i])->Offset(X, Y);
+            TakeObject(objects[i], fonts)->Offset(X, Y);
         } catch (...) {
             // What did not move stays with its page.
             Surface->FObjects.assign(objects.begin() + static_cast<std::ptrdiff_t>(i), objects.end());
@@ -587,7 +588,9 @@ void TKPGraphicSurface::MoveRect(const TRect &Dest, TKPGraphicSurface *Surface, 
     // The clip pair as well.
     ReserveObjects(Surface->FObjects.size() + 2);
     try {
-        PlaceRect(Dest, Surface, Source, [this](TKPGraphicObject *Obj) { return TakeObject(Obj); });
+        TFontIndexMemo fonts;
+        PlaceRect(Dest, Surface, Source,
+                  [this, &fonts](TKPGraphicObject *Obj) { return TakeObject(Obj, fonts); });
     } catch (...) {
         ForgetMoved(*Surface);
         throw;
@@ -604,14 +607,21 @@ void TKPGraphicSurface::ReserveObjects(size_t More) {
 
 // Takes Obj from its page, whose list still holds it (ForgetMoved takes it out), with no allocation
 // that could fail once the object is listed here: room is reserved beforehand.
-TKPGraphicObject *TKPGraphicSurface::TakeObject(TKPGraphicObject *Obj) {
+TKPGraphicObject *TKPGraphicSurface::TakeObject(TKPGraphicObject *Obj, TFontIndexMemo &Fonts) {
     auto *text = FastCast<TKPTextObject>(Obj);
-    const std::string fontName = text ? text->Font.GetName() : std::string();
+    const int from = text ? text->Font.GetNameIndex() : -1;
+    const std::string fontName = text && from != Fonts.From ? text->Font.GetName() : std::string();
     FObjects.push_back(Obj);
     Obj->Surface = this;
     Obj->Tag = 0;
-    if (text)
-        text->Font.SetName(fontName);
+    if (!text)
+        return Obj;
+    if (from == Fonts.From) {
+        text->Font.SetNameIndex(Fonts.To);
+        return Obj;
+    }
+    text->Font.SetName(fontName);
+    Fonts = {from, text->Font.GetNameIndex()};
     return Obj;
 }
 

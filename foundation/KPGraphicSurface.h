@@ -85,7 +85,11 @@ public:
     TBrush *GetBrush() const { return FBrush.get(); }
     void SetBrush(TBrush *Value) { FBrush->Assign(Value); }
     TFont *GetFont() const { return FFont.get(); }
-    void SetFont(TFont *Value) { FFont->Assign(Value); }
+    // A font of the same values is not copied again (every control's print sets its font).
+    void SetFont(TFont *Value) {
+        if (!Value || !FFont->SameValues(*Value))
+            FFont->Assign(Value);
+    }
     TPen *GetPen() const { return FPen.get(); }
     void SetPen(TPen *Value) { FPen->Assign(Value); }
 
@@ -178,7 +182,13 @@ private:
     void PlaceRect(const TRect &Dest, const TKPGraphicSurface *Surface, const TRect &Source,
                    Place PlaceObject);
     void ReserveObjects(size_t More);
-    TKPGraphicObject *TakeObject(TKPGraphicObject *Obj);
+    // The font-name index a move gave last, for the source index it came from: the objects of one
+    // page mostly share their fonts.
+    struct TFontIndexMemo {
+        int From = -1;
+        int To = -1;
+    };
+    TKPGraphicObject *TakeObject(TKPGraphicObject *Obj, TFontIndexMemo &Fonts);
     // Takes the objects that moved here out of Surface's list.
     void ForgetMoved(TKPGraphicSurface &Surface) const;
     void ReadPage(TKPByteReader &Reader);

@@ -30,18 +30,6 @@ uint8_t StreamReadUInt8(TStream &Stream) {
     return value;
 }
 
-int32_t DecodeInt32(const char *Bytes) {
-    const auto *u = reinterpret_cast<const uint8_t *>(Bytes);
-    return static_cast<int32_t>(uint32_t(u[0]) | (uint32_t(u[1]) << 8) | (uint32_t(u[2]) << 16) |
-                                (uint32_t(u[3]) << 24));
-}
-
-void EncodeInt32(char *Bytes, int32_t Value) {
-    const auto u = static_cast<uint32_t>(Value);
-    for (int i = 0; i < 4; ++i)
-        Bytes[i] = static_cast<char>(u >> (8 * i));
-}
-
 int32_t StreamReadInt32(TStream &Stream) {
     char b[4];
     StreamReadExact(Stream, b, 4);
@@ -102,20 +90,13 @@ void StreamWriteString(TStream &Stream, const std::string &Value) {
 
 // --- Bytes in memory -------------------------------------------------------------------------
 
-void TKPByteWriter::WriteUInt16(uint16_t Value) {
-    const char bytes[2] = {static_cast<char>(Value), static_cast<char>(Value >> 8)};
-    FBytes.append(bytes, 2);
-}
-
-void TKPByteWriter::WriteInt32(int32_t Value) {
-    char bytes[4];
-    EncodeInt32(bytes, Value);
-    FBytes.append(bytes, 4);
-}
-
 void TKPByteWriter::WriteString(const std::string &Value) {
     WriteInt32(StringLength(Value));
-    FBytes.append(Value);
+    WriteBytes(Value.data(), Value.size());
+}
+
+void TKPByteWriter::Grow(size_t Count) {
+    FBytes.resize(std::max(FPosition + Count, 2 * FBytes.size() + 256));
 }
 
 void TKPByteReader::SetPosition(size_t Value) {
@@ -129,26 +110,6 @@ void TKPByteReader::ReadExact(void *Buffer, int64_t Count) {
         RaiseFileCorrupted();
     std::memcpy(Buffer, FBytes + FPosition, static_cast<size_t>(Count));
     FPosition += static_cast<size_t>(Count);
-}
-
-uint8_t TKPByteReader::ReadUInt8() {
-    if (FPosition >= FLength)
-        RaiseFileCorrupted();
-    return static_cast<uint8_t>(FBytes[FPosition++]);
-}
-
-uint16_t TKPByteReader::ReadUInt16() {
-    uint8_t bytes[2];
-    ReadExact(bytes, 2);
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-int32_t TKPByteReader::ReadInt32() {
-    if (BytesLeft() < 4)
-        RaiseFileCorrupted();
-    const int32_t value = DecodeInt32(FBytes + FPosition);
-    FPosition += 4;
-    return value;
 }
 
 int TKPByteReader::ReadCount(int64_t EntryBytes) {

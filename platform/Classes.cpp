@@ -755,9 +755,12 @@ int TStringList::IndexOf(const std::string &s) const {
         int index = 0;
         return Find(s, index) ? index : -1;
     }
-    for (int i = 0; i < Count(); ++i)
-        if (Compare(FItems[static_cast<size_t>(i)].S, s) == 0)
+    // Equality only: lengths first.
+    for (int i = 0; i < Count(); ++i) {
+        const std::string &item = FItems[static_cast<size_t>(i)].S;
+        if (FCaseSensitive ? item == s : SameText(item, s))
             return i;
+    }
     return -1;
 }
 

@@ -208,29 +208,39 @@ template <typename T> void ClearReference(T *&Field, const TComponent *AComponen
 // fixed offset for each pair of types. The answers form a list that only grows, shared by every
 // thread: a reader needs no lock and no thread-local look-up (costly from a shared library), and
 // two threads that add the same answer at once only add it twice.
+namespace detail {
+struct TCastAnswer {
+    const std::type_info *Type;
+    std::ptrdiff_t Offset;
+    bool Ok;
+    const TCastAnswer *Next;
+};
+template <typename T, typename U> inline std::atomic<const TCastAnswer *> CastAnswers{nullptr};
+
+// The cast asked for the first time for p's dynamic type: answered and remembered.
+template <typename T, typename U> [[gnu::noinline]] T *NewCastAnswer(U *p) {
+    T *result = dynamic_cast<T *>(p);
+    const auto at = reinterpret_cast<std::intptr_t>(p);
+    std::atomic<const TCastAnswer *> &answers = CastAnswers<T, U>;
+    auto *answer = new TCastAnswer{&typeid(*p), result ? reinterpret_cast<std::intptr_t>(result) - at : 0,
+                                   result != nullptr, answers.load(std::memory_order_relaxed)};
+    while (!answers.compare_exchange_weak(answer->Next, answer, std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+    }
+    return result;
+}
+} // namespace detail
+
 template <typename T, typename U> T *FastCast(U *p) {
     static_assert(std::is_polymorphic_v<std::remove_cv_t<U>>);
     if (!p)
         return nullptr;
-    struct Entry {
-        const std::type_info *Type;
-        std::ptrdiff_t Offset;
-        bool Ok;
-        const Entry *Next;
-    };
-    static std::atomic<const Entry *> answers{nullptr};
     const std::type_info *type = &typeid(*p);
-    const auto at = reinterpret_cast<std::intptr_t>(p);
-    for (const Entry *e = answers.load(std::memory_order_acquire); e; e = e->Next)
+    for (const detail::TCastAnswer *e = detail::CastAnswers<T, U>.load(std::memory_order_acquire); e;
+         e = e->Next)
         if (e->Type == type)
-            return e->Ok ? reinterpret_cast<T *>(at + e->Offset) : nullptr;
-    T *result = dynamic_cast<T *>(p);
-    auto *entry = new Entry{type, result ? reinterpret_cast<std::intptr_t>(result) - at : 0,
-                            result != nullptr, answers.load(std::memory_order_relaxed)};
-    while (!answers.compare_exchange_weak(entry->Next, entry, std::memory_order_release,
-                                          std::memory_order_relaxed)) {
-    }
-    return result;
+            return e->Ok ? reinterpret_cast<T *>(reinterpret_cast<std::intptr_t>(p) + e->Offset) : nullptr;
+    return detail::NewCastAnswer<T>(p);
 }
 
 // The one way to create a component, and a thread: the constructor, then AfterConstruction. Hosts,

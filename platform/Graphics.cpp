@@ -412,10 +412,17 @@ void TFont::SetStyle(TFontStyles value) {
         FontChanged();
 }
 
+bool TFont::SameValuesButName(const TFont &other) const {
+    return FHeight == other.FHeight && FPixelsPerInch == other.FPixelsPerInch && FCharset == other.FCharset &&
+           FColor == other.FColor && FPitch == other.FPitch && FStyle == other.FStyle;
+}
+
 bool TFont::Equals(const TFont &other) const {
-    return SameText(FName, other.FName) && FHeight == other.FHeight &&
-           FPixelsPerInch == other.FPixelsPerInch && FCharset == other.FCharset && FColor == other.FColor &&
-           FPitch == other.FPitch && FStyle == other.FStyle;
+    return SameValuesButName(other) && SameText(FName, other.FName);
+}
+
+bool TFont::SameValues(const TFont &other) const {
+    return SameValuesButName(other) && FName == other.FName;
 }
 
 uint8_t TFont::GetPitchAndFamily() const {

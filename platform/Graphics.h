@@ -283,6 +283,8 @@ public:
     uint8_t GetPitchAndFamily() const;
     // True when every value (name without regard to case) equals other's.
     bool Equals(const TFont &other) const;
+    // The same with the name as it is written: an Assign from other would change nothing.
+    bool SameValues(const TFont &other) const;
 
 private:
     // The resolved Qt font is built once per change, also from const calls on several threads:
@@ -290,6 +292,7 @@ private:
     struct Impl;
     friend struct TFontAccess;
     void FontChanged();
+    bool SameValuesButName(const TFont &other) const;
     std::string FName = "Arial";
     int FHeight = -11;
     int FPixelsPerInch = 96;
