@@ -1,6 +1,7 @@
-// What the benchmarks share: the process's peak resident memory, from the kernel's own account;
-// a stopwatch; and for the filter benchmarks, listing pages as the report engine lays them out (a
-// page header, 50 rows of five texts and a page footer), file sizes and their command line.
+// What the benchmarks share: the process's peak resident memory, from the kernel's own account; a
+// stopwatch; file sizes and the time a plain write of a file's bytes takes; for the filter
+// benchmarks, listing pages as the report engine lays them out (a page header, 50 rows of five
+// texts and a page footer); and the command line.
 #pragma once
 
 #include "foundation/KPGraphicStorage.h"
@@ -11,12 +12,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -43,6 +48,25 @@ private:
 inline int64_t FileSize(const std::string &FileName) {
     std::ifstream in(FileName, std::ios::binary | std::ios::ate);
     return in ? static_cast<int64_t>(in.tellg()) : -1;
+}
+
+// The time to write Size bytes as one plain file in blocks, the floor any writer of that file has:
+// into the page cache, or (Synced) until they are on the disk.
+inline double PlainWriteSeconds(const std::string &FileName, int64_t Size, bool Synced) {
+    const std::vector<char> block(1 << 18, 'x');
+    TStopwatch watch;
+    FILE *file = std::fopen(FileName.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    for (int64_t left = Size; left > 0; left -= static_cast<int64_t>(block.size()))
+        std::fwrite(block.data(), 1, static_cast<size_t>(std::min<int64_t>(left, block.size())), file);
+    std::fflush(file);
+    if (Synced)
+        ::fsync(::fileno(file));
+    std::fclose(file);
+    const double seconds = watch.Seconds();
+    std::remove(FileName.c_str());
+    return seconds;
 }
 
 constexpr int RowsPerPage = 50;
@@ -99,10 +123,11 @@ inline kp::TKPGraphicStorage *ListingStore(kp::TComponent &Owner, int Rows, int 
     return store;
 }
 
-// The filter benchmarks' command line, "[rows ...] [--out folder]": Run for each row count
-// (Defaults when none is given) with the folder (the temporary folder by default).
+// The benchmarks' command line, "[rows ...] [--out folder]": Run for each row count (Defaults when
+// none is given) with the folder (the temporary folder by default). With OwnProcess each count runs
+// in a process of its own, so that each peak resident memory is that run's.
 inline int RunForRows(int argc, char **argv, std::vector<int> Defaults, const char *Name,
-                      bool (*Run)(int Rows, const std::string &Folder)) {
+                      bool (*Run)(int Rows, const std::string &Folder), bool OwnProcess = false) {
     std::vector<int> rows;
     std::string folder = kp::TempDir;
     for (int i = 1; i < argc; ++i) {
@@ -113,11 +138,32 @@ inline int RunForRows(int argc, char **argv, std::vector<int> Defaults, const ch
     }
     if (rows.empty())
         rows = std::move(Defaults);
-    for (const int count : rows)
-        if (!Run(count, folder)) {
+    const auto runOne = [&](int Count) {
+        try {
+            return Run(Count, folder);
+        } catch (const std::exception &e) {
+            std::cerr << Name << ": " << e.what() << "\n";
+            return false;
+        }
+    };
+    for (const int count : rows) {
+        bool ok = false;
+        if (OwnProcess) {
+            std::cout.flush();
+            const pid_t child = fork();
+            if (child == 0)
+                _exit(runOne(count) ? 0 : 1);
+            int status = 0;
+            ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                 WEXITSTATUS(status) == 0;
+        } else {
+            ok = runOne(count);
+        }
+        if (!ok) {
             std::cerr << Name << ": no file written for " << count << " rows\n";
             return 1;
         }
+    }
     return 0;
 }
 

@@ -13,31 +13,11 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace bench;
-
-// The time to write Size bytes as one plain file in blocks, the floor any writer of that file has:
-// into the page cache, or (Synced) until they are on the disk.
-double PlainWriteSeconds(const std::string &FileName, int64_t Size, bool Synced) {
-    const std::vector<char> block(1 << 18, 'x');
-    TStopwatch watch;
-    FILE *file = std::fopen(FileName.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    for (int64_t left = Size; left > 0; left -= static_cast<int64_t>(block.size()))
-        std::fwrite(block.data(), 1, static_cast<size_t>(std::min<int64_t>(left, block.size())), file);
-    std::fflush(file);
-    if (Synced)
-        ::fsync(::fileno(file));
-    std::fclose(file);
-    const double seconds = watch.Seconds();
-    std::remove(FileName.c_str());
-    return seconds;
-}
 
 bool Run(int Rows, const std::string &Folder) {
     using namespace kp;

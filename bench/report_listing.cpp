@@ -1,25 +1,25 @@
-// The listing workload: a report on A4 with a page header of five column titles, a detail band of
-// five data texts and a page footer with the page number, over a SQLite table of 10,000 and of
-// 1,000,000 rows, prepared into the report's page store. Reports rows and pages per second and
-// the peak resident memory of each run (every size runs in a process of its own, so each peak is
-// that run's). The page store keeps five pages in memory and the rest in its temporary file:
-// nothing else may grow with the pages. Goals: 10,000 rows under 0.1 s; 1,000,000 rows under 8 s
-// with a peak under 100 MB.
+// The listing workload end to end: a report on A4 with a page header of five column titles, a
+// detail band of five data texts and a page footer with the page number, over a SQLite table of
+// 10,000 and of 1,000,000 rows, prepared into the report's page store and then written as a PDF
+// document through the PDF filter. For each size (each in a process of its own, so each peak is
+// that run's) it reports the time to prepare (rows and pages per second), the time to write the
+// PDF, the PDF's size, the time the same bytes take to write plainly (into the page cache and to
+// the disk), and the peak resident memory. The page store keeps five pages in memory and the rest
+// in its temporary file: nothing else may grow with the pages. Goals: 10,000 rows prepared in under
+// 0.1 s and to PDF in under 0.15 s in all; 1,000,000 rows prepared in under 8 s and to PDF in under
+// 15 s, with a peak under 100 MB; the PDF written within a few times of the time its bytes take.
 //
-//     report_listing            both sizes
-//     report_listing 250000     one size
+//     report_listing                       both sizes; the PDF in the temporary folder, removed
+//     report_listing 250000 --out out      one size; the PDF kept as out/listing-250000.pdf
 #include "BenchSupport.h"
 #include "engine/KPReport.h"
+#include "filters/KPPDFFilter.h"
 #include "foundation/KPGraphicStorage.h"
 #include "platform/SQLDataSet.h"
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -51,23 +51,13 @@ kp::TKPBand *Band(kp::TKPReport *Report, kp::TKPBandType Type, int Top) {
     return band;
 }
 
-int RunOne(int Rows) {
-    const std::string path = "/tmp/kp-bench-listing-" + std::to_string(getpid()) + ".sqlite";
-    std::remove(path.c_str());
-    kp::TSQLConnection connection;
-    connection.SetDatabaseName(path);
-    MakeTable(connection, Rows);
-    kp::TSQLDataSet set;
-    set.SetConnection(&connection);
-    set.SetSQL("SELECT id, name, city, since, credit FROM customer ORDER BY id");
-    set.Open();
-    kp::TDataSource source;
-    source.SetDataSet(&set);
-
+// The listing report over Source: column titles, the five fields, "Page n of m".
+std::unique_ptr<kp::TKPReport> ListingReport(kp::TDataSource &Source) {
     kp::RegisterKPReportClasses();
     std::unique_ptr<kp::TKPReport> report(kp::Create<kp::TKPReport>(nullptr));
     report->SetShowProgress(false);
-    report->SetDataSource(&source);
+    report->SetDataSource(&Source);
+    report->SetTitle("Customer listing");
     const int columns[] = {0, 80, 300, 450, 580};
     const char *const names[] = {"id", "name", "city", "since", "credit"};
     kp::TKPBand *header = Band(report.get(), kp::TKPBandType::btHeader, 0);
@@ -79,7 +69,7 @@ int RunOne(int Rows) {
     }
     kp::TKPBand *detail = Band(report.get(), kp::TKPBandType::btDetail, 100);
     for (int i = 0; i < 5; ++i)
-        Field(report.get(), detail, columns[i], &source, names[i]);
+        Field(report.get(), detail, columns[i], &Source, names[i]);
     kp::TKPBand *footer = Band(report.get(), kp::TKPBandType::btFooter, 200);
     auto *number = kp::Create<kp::TKPLabel>(report.get());
     number->SetParent(footer);
@@ -87,41 +77,68 @@ int RunOne(int Rows) {
     number->BeforeText = [r](kp::TObject *, std::string &text, bool &) {
         text = "Page " + kp::IntToStr(r->GetPageNumber()) + " of {LastPageNumber}";
     };
+    return report;
+}
+
+double WritePdf(kp::TKPReport &Report, const std::string &FileName) {
+    kp::TKPPDFFilter pdf(nullptr);
+    pdf.SetFileName(FileName);
+    pdf.SetShowProgress(false);
+    pdf.GetDocumentInfo()->SetTitle(Report.GetTitle());
+    const bench::TStopwatch watch;
+    kp::FilterPages(Report.GetPages(), &pdf, 1, -1, false);
+    return watch.Seconds();
+}
+
+bool Run(int Rows, const std::string &Folder) {
+    const std::string database = kp::IncludeTrailingPathDelimiter(kp::TempDir) + "kp-bench-listing-" +
+                                 std::to_string(getpid()) + ".sqlite";
+    std::remove(database.c_str());
+    kp::TSQLConnection connection;
+    connection.SetDatabaseName(database);
+    MakeTable(connection, Rows);
+    kp::TSQLDataSet set;
+    set.SetConnection(&connection);
+    set.SetSQL("SELECT id, name, city, since, credit FROM customer ORDER BY id");
+    set.Open();
+    kp::TDataSource source;
+    source.SetDataSet(&set);
+    std::unique_ptr<kp::TKPReport> report = ListingReport(source);
 
     const long before = bench::PeakResidentKiB();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = report->Prepare();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bench::TStopwatch prepare;
+    const bool prepared = report->Prepare();
+    const double prepareSeconds = prepare.Seconds();
     const int pages = report->GetPages()->GetPageCount();
-    std::printf("%9d rows  %6d pages  %7.3f s  %9.0f rows/s  %7.0f pages/s  peak RSS %4ld MiB (%ld before)\n",
-                Rows, pages, seconds, Rows / seconds, pages / seconds, bench::PeakResidentKiB() / 1024,
-                before / 1024);
+    const long afterPrepare = bench::PeakResidentKiB();
+
+    const std::string pdfName =
+        kp::IncludeTrailingPathDelimiter(Folder) + "listing-" + std::to_string(Rows) + ".pdf";
+    const double pdfSeconds = prepared ? WritePdf(*report, pdfName) : 0;
+    const int64_t size = bench::FileSize(pdfName);
+    const long peak = bench::PeakResidentKiB();
+    const std::string plainName = pdfName + ".plain";
+    const double plain = bench::PlainWriteSeconds(plainName, size, false);
+    const double synced = bench::PlainWriteSeconds(plainName, size, true);
+    const double mebibytes = static_cast<double>(size) / (1024 * 1024);
+    std::printf("%9d rows %6d pages: prepare %7.3f s (%7.0f rows/s, %5.0f pages/s, peak RSS %3ld MiB); "
+                "PDF %7.3f s, %7.1f MiB (plain write %.3f s: %.1f x, to the disk %.3f s: %.1f x); "
+                "in all %7.3f s; peak RSS %3ld MiB (%ld before)\n",
+                Rows, pages, prepareSeconds, Rows / prepareSeconds, pages / prepareSeconds,
+                afterPrepare / 1024, pdfSeconds, mebibytes, plain, pdfSeconds / plain, synced,
+                pdfSeconds / synced, prepareSeconds + pdfSeconds, peak / 1024, before / 1024);
     std::fflush(stdout);
     report.reset();
     set.Close();
     connection.Close();
-    std::remove(path.c_str());
-    return ok ? 0 : 1;
+    std::remove(database.c_str());
+    if (Folder == kp::TempDir)
+        std::remove(pdfName.c_str());
+    return prepared && size > 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    try {
-        if (argc > 1)
-            return RunOne(std::stoi(argv[1]));
-        int failures = 0;
-        for (int rows : {10000, 1000000}) {
-            const pid_t child = fork();
-            if (child == 0)
-                _exit(RunOne(rows));
-            int status = 0;
-            waitpid(child, &status, 0);
-            failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-        return failures;
-    } catch (const std::exception &e) {
-        std::cerr << "report_listing: " << e.what() << "\n";
-        return 1;
-    }
+    return bench::RunForRows(argc, argv, {10000, 1000000}, "report_listing", Run, true);
 }

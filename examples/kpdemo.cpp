@@ -1,10 +1,12 @@
 // The main example: a customer listing by city over the example SQLite database (made when it is
-// missing), prepared into the report's page store, saved as a page file, its first two pages
-// painted to PNG files, and its definition saved as a text form file. With --load the report is
-// read back from that definition instead of being built in code.
+// missing), prepared into the report's page store, saved as a page file and as a PDF document
+// through the PDF filter, its first two pages painted to PNG files, and its definition saved as a
+// text form file. With --load the report is read back from that definition instead of being built
+// in code.
 #include "CustomerReport.h"
 #include "DemoDatabase.h"
 
+#include "filters/KPPDFFilter.h"
 #include "foundation/KPGraphicStorage.h"
 #include "foundation/KPPageFile.h"
 #include "platform/Forms.h"
@@ -26,6 +28,15 @@ void PaintPage(kp::TKPGraphicStorage &Pages, int Index, const std::string &FileN
     page->PaintTo(*bitmap.GetCanvas(), kp::Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
     if (!bitmap.SaveToPngFile(FileName))
         throw kp::EInOutError("Cannot write " + FileName);
+}
+
+// The pages as a PDF document, titled as the report, written without a progress window.
+void SavePdf(kp::TKPReport &Report, const std::string &FileName) {
+    kp::TKPPDFFilter pdf(nullptr);
+    pdf.SetFileName(FileName);
+    pdf.SetShowProgress(false);
+    pdf.GetDocumentInfo()->SetTitle(Report.GetTitle());
+    kp::FilterPages(Report.GetPages(), &pdf, 1, -1, false);
 }
 
 int Run(const std::string &OutDir, bool Load) {
@@ -67,6 +78,8 @@ int Run(const std::string &OutDir, bool Load) {
     PaintPage(pages, 1, dir + "report-page2.png");
     std::cout << "Pages saved as " << dir << "report" << kp::PageFileExt << ", pages 1 and 2 painted to "
               << dir << "report-page1.png and report-page2.png\n";
+    SavePdf(*report, dir + "report.pdf");
+    std::cout << "Document saved as " << dir << "report.pdf\n";
     if (!Load) {
         kp::TStringList text;
         text.SetText(kp::ComponentToText(report));
