@@ -68,11 +68,22 @@ void TKPReplacingFile::Commit() {
     FTempName.clear();
 }
 
+void TKPReplacingFile::Close() {
+    FStream.reset();
+}
+
 void TKPReplacingFile::Discard() {
     FStream.reset();
     if (!FTempName.empty())
         ::unlink(FTempName.c_str());
     FTempName.clear();
+}
+
+void TKPBufferedOutput::Flush() {
+    if (FBuffer.empty())
+        return;
+    FStream.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+    FBuffer.clear();
 }
 
 } // namespace kp

@@ -96,4 +96,20 @@ inline TKPGraphicSurface *NewPage(int Width = 794, int Height = 1123, TKPMetaOri
     return page;
 }
 
+// A text in the rectangle Left, Top, Right, Bottom (pixels) of Page, in the page's font.
+inline TKPTextObject *AddText(TKPGraphicSurface &Page, int Left, int Top, int Right, int Bottom,
+                              const std::string &Text, TKPMetaTextAlignment Alignment = 1,
+                              TKPMetaTextLayout Layout = 1) {
+    Page.TextRectEx(Rect(Left, Top, Right, Bottom), Left, Top, Text, Alignment, Layout, tfTextRect);
+    return dynamic_cast<TKPTextObject *>(Page.GetObjects(Page.GetObjectCount() - 1));
+}
+
+// A page of Width x Height pixels with an Arial 10 font.
+inline TKPGraphicSurface *TextPage(int Width = 794, int Height = 1123) {
+    TKPGraphicSurface *page = NewPage(Width, Height);
+    page->GetFont()->SetName("Arial");
+    page->GetFont()->SetSize(10);
+    return page;
+}
+
 } // namespace kp::test
