@@ -1,18 +1,19 @@
 // The report: its preparation over its records, its pages into the store of the first report of
 // its chain, page numbers, the chain links, the progress of a run, its paper geometry and the
-// store's settings, and the identifier hook through which its expressions read fields.
+// store's settings. Its operations on prepared pages and its expression hooks are in
+// KPReportOperations.cpp and KPReportExpressions.cpp.
 #include "engine/KPCustomReport.h"
 
+#include "engine/KPReportOperations.h"
 #include "engine/KPReportProps.h"
 #include "engine/KPSitePublish.h"
+#include "filters/KPFilters.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicStorage.h"
 #include "foundation/KPPrinters.h"
 #include "parser/KPParser.h"
-#include "platform/DB.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopeGuard.h"
-#include "platform/TypInfo.h"
 #include "preview/KPFeedBack.h"
 
 #include <algorithm>
@@ -27,17 +28,6 @@ constexpr TColor DesignGrey = RGB(244, 244, 244);
 TKPMetaOrientation MetaOrientation(const TKPPageSetup &Setup) {
     return Setup.GetOrientation() == TKPPageOrientation::poLandscape ? KPOrientationLandscape
                                                                      : KPOrientationPortrait;
-}
-
-// The data source a control reads its fields from: a skipper's, or the one a data-aware control
-// publishes.
-TDataSource *ControlDataSource(TControl *Control) {
-    if (auto *skipper = FastCast<TKPCustomSkipper>(Control))
-        return skipper->GetDataSource();
-    const TPropInfo *prop = GetPropInfo(Control, "DataSource");
-    if (!prop || !prop->GetObject)
-        return nullptr;
-    return FastCast<TDataSource>(prop->GetObject(Control));
 }
 
 // Every site from Site down, children before their parents.
@@ -55,6 +45,7 @@ TKPCustomReport::TKPCustomReport(TComponent *AOwner)
     : TKPCustomSkipper(AOwner), FPages(new TKPGraphicStorage(nullptr)) {
     FPages->Link(this);
     FPageSetup = std::make_unique<TKPPageSetup>(this);
+    FPreviewOptions = std::make_unique<TKPPreviewOptions>(this);
     GetMargins()->SetDefaults(10, 10, 10, 10);
     SetPrintEmpty(true);
     SetParentFont(false);
@@ -74,6 +65,8 @@ TKPCustomReport::~TKPCustomReport() {
     // destruction step would unlink it too, so it goes first.
     FPages->Unlink(this);
     FPages = nullptr;
+    // A parser that outlives the report must not call back into it.
+    SetExpressionParser(nullptr);
     BeforeDestruction();
     DestroyProgress();
 }
@@ -361,6 +354,8 @@ void TKPCustomReport::Notification(TComponent *AComponent, TOperation Operation)
         FPriorReport = nullptr;
     if (AComponent == FExpressionParser)
         FExpressionParser = nullptr;
+    if (AComponent == FDefaultFilter)
+        FDefaultFilter = nullptr;
 }
 
 // --- Progress ----------------------------------------------------------------------------------
@@ -510,48 +505,6 @@ void TKPCustomReport::DoFilterText(std::string &Text, bool &PrintIt) {
         OnFilterText(this, Text, PrintIt);
 }
 
-void TKPCustomReport::SetExpressionParser(TKPExpressionParser *Value) {
-    if (Value == FExpressionParser)
-        return;
-    if (FExpressionParser) {
-        FExpressionParser->ResourceProc = nullptr;
-        FExpressionParser->TokenProc = nullptr;
-        FExpressionParser->FindAgregateProc = nullptr;
-        FExpressionParser->GetAttributeProc = nullptr;
-        FExpressionParser->SetAttributeProc = nullptr;
-        FExpressionParser->RemoveFreeNotification(this);
-    }
-    FExpressionParser = Value;
-    if (!Value)
-        return;
-    Value->ResourceProc = [this](TObject *Sender, const std::string &Identifier, const TVariant &Params,
-                                 TVariant &Result) { ParserResource(Sender, Identifier, Params, Result); };
-    Value->FreeNotification(this);
-}
-
-TVariant TKPCustomReport::Parse(TObject *Sender, const std::string &Expression) {
-    if (!FExpressionParser)
-        return TVariant::Null();
-    // Kept and given back: an expression may evaluate another one for another control.
-    TValueGuard<TObject *> sender(ParseSender, Sender);
-    return FExpressionParser->Evaluate(Expression);
-}
-
-void TKPCustomReport::ParserResource(TObject * /*Sender*/, const std::string &Identifier,
-                                     const TVariant & /*Params*/, TVariant &Result) {
-    Result = TVariant();
-    for (auto *control = FastCast<TControl>(ParseSender); control; control = control->GetParent()) {
-        TDataSource *source = ControlDataSource(control);
-        TDataSet *set = source ? source->GetDataSet() : nullptr;
-        if (!set || !set->GetActive())
-            continue;
-        if (const TField *field = set->FindField(Identifier)) {
-            Result = field->GetValue();
-            return;
-        }
-    }
-}
-
 // --- Design time -------------------------------------------------------------------------------
 
 void TKPCustomReport::DrawBackground(const TRect &Rect) {
@@ -580,6 +533,8 @@ void RegisterKPCustomReportClasses() {
     static const bool done = [] {
         RegisterKPSkipperClasses();
         RegisterKPParserClasses();
+        RegisterKPFiltersClasses();
+        RegisterKPReportOperationsClasses();
         RegisterClass<TKPCustomReport, TKPCustomSkipper>("TKPCustomReport");
         using R = TKPReport;
         auto r = PublishPager(RegisterClass<R, TKPCustomReport>("TKPReport").Factory());
@@ -587,7 +542,9 @@ void RegisterKPCustomReportClasses() {
         r.Builder().Bool("AdjustableMargins", &R::GetAdjustableMargins, &R::SetAdjustableMargins, false);
         r.Background();
         r.Borders().Color(clWhite).Constraints();
-        r.DataSource().Degrade();
+        r.DataSource();
+        r.Builder().Object("DefaultFilter", &R::GetDefaultFilter, &R::SetDefaultFilter);
+        r.Degrade();
         r.Builder().Int("FirstPageNumber", &R::GetFirstPageNumber, &R::SetFirstPageNumber, 1);
         r.Font();
         r.FooterMeasuring().ForceMinBands();
@@ -599,6 +556,7 @@ void RegisterKPCustomReportClasses() {
             .Object("NextReport", &R::GetNextReport, &R::SetNextReport)
             .Object("PageSetup", &R::GetPageSetup, &R::SetPageSetup);
         r.ParentColor(false).ParentFont(false);
+        r.Builder().Object("PreviewOptions", &R::GetPreviewOptions, &R::SetPreviewOptions);
         r.Builder().Bool("PrintDialog", &R::GetPrintDialog, &R::SetPrintDialog, true);
         r.PrintEmpty(true);
         r.Builder().Enum("PrintQuality", &R::GetPrintQuality, &R::SetPrintQuality,

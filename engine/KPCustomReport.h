@@ -11,6 +11,7 @@
 
 #include "engine/KPSkipper.h"
 #include "foundation/KPTypes.h"
+#include "parser/KPParserTokens.h"
 #include "platform/SysUtils.h"
 
 #include <memory>
@@ -19,9 +20,13 @@
 
 namespace kp {
 
+class TKPCustomPrintFilter;
 class TKPExpressionParser;
 class TKPGraphicStorage;
 class TKPPageSetup;
+class TKPPreview;
+class TKPPreviewOptions;
+class TStream;
 class TfrmKPFeedBack;
 
 class TKPCustomReport : public TKPCustomSkipper {
@@ -115,6 +120,37 @@ public:
     const std::string &GetTitle() const { return FTitle; }
     void SetTitle(const std::string &Value) { FTitle = Value; }
 
+    // --- Operations on the pages (KPReportOperations.cpp) ---------------------------------
+    // Shows the pages in APreview, or in a preview window with the report's options (or the
+    // window's defaults); a report being designed, or with ForcePrepare, is prepared anew, one
+    // not prepared is prepared. False when the preparation was refused or failed.
+    bool Preview(TKPPreview *APreview = nullptr);
+    // The same in a modal window, whatever the options say.
+    bool PreviewModal();
+    // The print road, which the report's print step (Print) runs: paper and print parameters, the
+    // print dialog with PrintDialog (cancelled: the silent abort), the preparation when needed and
+    // the chosen pages through the chosen print filter (the spool filter when none).
+    void PrintReport();
+    void InternalPrint() override { PrintReport(); }
+    bool ShowPrintDialog();
+    // Saves the prepared pages (preparing first when needed) through the save filter that claims
+    // the file's extension, else as a page file. Pages of a preparation that failed or was
+    // cancelled are not saved: the silent abort is raised instead.
+    void SaveToFile(const std::string &FileName);
+    void SaveToStream(TStream &Stream);
+    // Loads a page file: the report is then ready with the file's pages and settings.
+    void LoadFromFile(const std::string &FileName);
+    void LoadFromStream(TStream &Stream);
+    void BeforeSave();
+    void AfterLoad();
+    // Recorded only: an open preview window stays open.
+    void ClosePreview() { FClosePreviewRequested = true; }
+    bool GetClosePreviewRequested() const { return FClosePreviewRequested; }
+    TKPCustomPrintFilter *GetDefaultFilter() const { return FDefaultFilter; }
+    void SetDefaultFilter(TKPCustomPrintFilter *Value);
+    TKPPreviewOptions *GetPreviewOptions() const { return FPreviewOptions.get(); }
+    void SetPreviewOptions(TKPPreviewOptions *Value); // copies
+
     // --- Events and expressions ----------------------------------------------------------
     TNotifyEvent OnPageEnding;
     TNotifyEvent OnPageStarting;
@@ -124,16 +160,28 @@ public:
     // The report's text filter, run on every control's text before it prints.
     void DoFilterText(std::string &Text, bool &PrintIt);
 
+    // --- Expressions (KPReportExpressions.cpp) -------------------------------------------
     TKPExpressionParser *GetExpressionParser() const { return FExpressionParser; }
-    // Links the parser and gives it the report's identifier hook: names resolve to fields of
-    // the data source of the control being evaluated or of its parents.
+    // Links the parser and gives it the report's five hooks (the old parser's are emptied).
     void SetExpressionParser(TKPExpressionParser *Value);
     // Evaluates Expression for Sender through the linked parser; Null without one. ParseSender
-    // holds Sender meanwhile and gets its previous value back (nested evaluations).
+    // holds Sender meanwhile and gets its previous value back (nested evaluations). A parser
+    // shared with other reports answers through this report's hooks for the evaluation.
     TVariant Parse(TObject *Sender, const std::string &Expression);
+    TObject *ParseSender = nullptr; // the control whose expression is being evaluated
+
+    // The hooks. Identifiers: a total's built-in aggregates, then fields of the data sources of
+    // ParseSender and its parents. Parts of property paths: components of the owner by Name or
+    // FriendlyName. Attributes: fields of data sets (and of data sources), report controls'
+    // GetAttribute and SetAttribute, a font as its name and size.
     void ParserResource(TObject *Sender, const std::string &Identifier, const TVariant &Params,
                         TVariant &Result);
-    TObject *ParseSender = nullptr; // the control whose expression is being evaluated
+    void ParserTokener(TObject *Sender, std::string &Token, TKPParserTokenKind &Kind);
+    void ParserFindAgregate(TObject *Sender, TPersistent *Owner, const std::string &Name,
+                            TPersistent *&Agregate);
+    void ParserGetAttribute(TObject *Sender, TPersistent *Owner, const std::string &Name, TVariant &Value);
+    void ParserSetAttribute(TObject *Sender, TPersistent *Owner, const std::string &Name,
+                            const TVariant &Value, bool &Handled);
 
     // --- Steps of the run ----------------------------------------------------------------
     void SurfaceBeginDraw() override;
@@ -155,6 +203,13 @@ private:
     void ShowPrepareError(const std::string &Message) const;
     void ClearPages();
     void CheckNotRunning() const;
+    // The steps of Preview and PreviewModal before the pages are shown; False when no pages.
+    bool PreparePreview();
+    void ShowPreviewWindow(bool Modal);
+    // Whether the parser's hooks are this report's, and giving them to it or taking them back.
+    bool OwnsParserHooks() const;
+    void HookParser(TKPExpressionParser &Parser);
+    void UnhookParser(TKPExpressionParser &Parser);
     // The run failed or stopped: closes every surface left open and restores the bounds the
     // open pagers pushed, so the next run starts clean.
     void AbandonSurfaces();
@@ -170,6 +225,8 @@ private:
     TKPGraphicStorage *FPages;
     std::unique_ptr<TKPGraphicSurface> FPageSurface;
     std::unique_ptr<TKPPageSetup> FPageSetup;
+    std::unique_ptr<TKPPreviewOptions> FPreviewOptions;
+    TKPCustomPrintFilter *FDefaultFilter = nullptr;
     TfrmKPFeedBack *FProgressForm = nullptr;
     TKPCustomReport *FNextReport = nullptr;
     TKPCustomReport *FPriorReport = nullptr;
@@ -190,6 +247,7 @@ private:
     bool FPrintDialog = true;
     bool FForcePrepare = true;
     bool FAdjustableMargins = false;
+    bool FClosePreviewRequested = false;
 };
 
 class TKPReport : public TKPCustomReport {

@@ -9,6 +9,7 @@
 #include "engine/KPControl.h"
 #include "engine/KPCustomReport.h"
 #include "engine/KPPager.h"
+#include "engine/KPReportOperations.h"
 #include "engine/KPReportProps.h"
 #include "engine/KPReportTypes.h"
 #include "engine/KPSite.h"

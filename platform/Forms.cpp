@@ -745,6 +745,13 @@ TScreen *Screen() {
 void RegisterFormsClasses() {
     static const bool done = [] {
         RegisterControlsClasses();
+        // The window options that the preview components publish.
+        RegisterEnum<TWindowState>("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
+        RegisterEnum<TFormStyle>("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+        RegisterEnum<TPosition>("TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly",
+                                              "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
+                                              "poMainFormCenter", "poOwnerFormCenter"});
+        RegisterEnum<TBorderIcon>("TBorderIcon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
         RegisterClass<TForm, TCustomForm>("TForm").Factory();
         RegisterClass<TScrollBox, TWinControl>("TScrollBox")
             .Factory()

@@ -708,14 +708,22 @@ void PreviewFromStream(TStream &Stream) {
     PreviewLoaded([&](TKPGraphicStorage &Store) { Store.LoadFromStream(Stream); });
 }
 
-void PreviewFromFileDialog() {
+bool ExecutePageFileDialog(std::string &FileName) {
     const std::unique_ptr<TOpenDialog> dialog(Create<TOpenDialog>(nullptr));
     dialog->SetDefaultExt(FormatFileExt(".qdx"));
     dialog->SetFilter(AddFileFilter("", "TavrelReport", ".qdx"));
     dialog->SetFilterIndex(1);
     dialog->SetTitle(LS_LoadReportStr);
-    if (dialog->Execute())
-        PreviewFromFile(dialog->GetFileName());
+    if (!dialog->Execute())
+        return false;
+    FileName = dialog->GetFileName();
+    return true;
+}
+
+void PreviewFromFileDialog() {
+    std::string name;
+    if (ExecutePageFileDialog(name))
+        PreviewFromFile(name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -731,20 +739,11 @@ void RegisterKPPreviewFormClasses() {
         using S = TKPPreviewSetup;
         RegisterClass<S, TComponent>("TKPPreviewSetup")
             .Factory()
-            .Enum("WindowState", &S::GetWindowState, &S::SetWindowState,
-                  {"wsNormal", "wsMinimized", "wsMaximized"}, TWindowState::wsMaximized)
-            .TypeName("TWindowState")
-            .Enum("FormStyle", &S::GetFormStyle, &S::SetFormStyle,
-                  {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}, TFormStyle::fsNormal)
-            .TypeName("TFormStyle")
+            .Enum("WindowState", &S::GetWindowState, &S::SetWindowState, TWindowState::wsMaximized)
+            .Enum("FormStyle", &S::GetFormStyle, &S::SetFormStyle, TFormStyle::fsNormal)
             .Bool("ShowModal", &S::GetShowModal, &S::SetShowModal, false)
-            .Enum("Position", &S::GetPosition, &S::SetPosition,
-                  {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-                   "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"},
-                  TPosition::poScreenCenter)
-            .TypeName("TPosition")
+            .Enum("Position", &S::GetPosition, &S::SetPosition, TPosition::poScreenCenter)
             .Set("BorderIcons", &S::GetBorderIcons, &S::SetBorderIcons,
-                 {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"},
                  TBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize})
             .TypeName("TBorderIcons")
             .String("HelpFile", &S::GetHelpFile, &S::SetHelpFile)

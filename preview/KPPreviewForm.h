@@ -204,6 +204,9 @@ void PreviewFromFile(const std::string &FileName);
 void PreviewFromStream(TStream &Stream);
 // Asks for a page file and previews it.
 void PreviewFromFileDialog();
+// The page-file dialog of the routines that load one: True with the chosen name, False when the
+// user cancelled.
+bool ExecutePageFileDialog(std::string &FileName);
 
 void RegisterKPPreviewFormClasses();
 
