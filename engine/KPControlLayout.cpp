@@ -189,7 +189,7 @@ void TKPCustomControl::Realign() {
 void TKPCustomControl::RealignControls() {}
 
 void TKPCustomControl::RealignHoldeds() {
-    if (ControlState.Contains(St::stAdjustingHoldeds))
+    if (Holdeds.empty() || ControlState.Contains(St::stAdjustingHoldeds))
         return;
     TSetGuard adjusting(ControlState, St::stAdjustingHoldeds);
     for (TKPCustomControl *held : std::vector<TKPCustomControl *>(Holdeds))

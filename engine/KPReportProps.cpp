@@ -41,9 +41,7 @@ bool TKPBorders::CanDraw(bool Draw, bool Fixed) const {
     return master && master->GetPrintQuality() == TKPPrintQuality::pqFullFeature;
 }
 
-TRect TKPBorders::DrawnSides(int Extra) const {
-    if (FWidth <= 0)
-        return {};
+TRect TKPBorders::DrawnSidesOf(int Extra) const {
     const int w = FWidth + Extra;
     return {CanDrawLeft() ? w : 0, CanDrawTop() ? w : 0, CanDrawRight() ? w : 0, CanDrawBottom() ? w : 0};
 }

@@ -28,13 +28,18 @@ public:
 
     // Whether a side is drawn now: wanted, and fixed or printed by a full-feature master report.
     // Every size and client-rectangle calculation uses these, not the Draw flags.
-    bool CanDrawLeft() const { return CanDraw(FDrawLeft, FFixedLeft); }
-    bool CanDrawTop() const { return CanDraw(FDrawTop, FFixedTop); }
-    bool CanDrawRight() const { return CanDraw(FDrawRight, FFixedRight); }
-    bool CanDrawBottom() const { return CanDraw(FDrawBottom, FFixedBottom); }
+    bool CanDrawLeft() const { return FDrawLeft && CanDraw(FDrawLeft, FFixedLeft); }
+    bool CanDrawTop() const { return FDrawTop && CanDraw(FDrawTop, FFixedTop); }
+    bool CanDrawRight() const { return FDrawRight && CanDraw(FDrawRight, FFixedRight); }
+    bool CanDrawBottom() const { return FDrawBottom && CanDraw(FDrawBottom, FFixedBottom); }
     // Width (a drawn side's thickness) per side that is drawn now, 0 elsewhere and everywhere
     // when Width is 0 or less; Extra is added to every drawn side.
-    TRect DrawnSides(int Extra) const;
+    TRect DrawnSides(int Extra) const {
+        // Most controls draw no side: nothing to ask the master report.
+        if (FWidth <= 0 || !(FDrawLeft || FDrawTop || FDrawRight || FDrawBottom))
+            return {};
+        return DrawnSidesOf(Extra);
+    }
 
     TKPCustomControl *GetParentControl() const { return FParentControl; }
     void SetParentControl(TKPCustomControl *Value);
@@ -68,6 +73,7 @@ public:
 
 private:
     bool CanDraw(bool Draw, bool Fixed) const;
+    TRect DrawnSidesOf(int Extra) const;
     void SetDraw(bool &Draw, bool &Fixed, bool Value);
     void SetFixed(bool &Fixed, bool Value, void (TKPBorders::*SetDrawSide)(bool), bool Draw);
     void CheckSides();

@@ -142,7 +142,7 @@ private:
     const std::vector<TChildEntry> &ClassifiedChildren();
     TKPControlAlign EntryAlign(const TChildEntry &Entry) const;
     // Whether AlignChildren has anything to do: an aligned child, or anchored ones on a resize.
-    bool NeedsAlignment();
+    bool NeedsAlignment(const std::vector<TChildEntry> &Entries);
     void PlaceAnchored(const std::vector<TControl *> &List);
 
     std::unique_ptr<TKPBackground> FBackground;

@@ -173,9 +173,9 @@ TKPControlAlign TKPCustomSite::EntryAlign(const TChildEntry &Entry) const {
     return Entry.Report ? Entry.Report->GetAlign() : GetControlAlign(Entry.Control);
 }
 
-bool TKPCustomSite::NeedsAlignment() {
+bool TKPCustomSite::NeedsAlignment(const std::vector<TChildEntry> &Entries) {
     const bool designing = IsDesigning();
-    for (const TChildEntry &entry : ClassifiedChildren())
+    for (const TChildEntry &entry : Entries)
         if ((designing || entry.Control->GetVisible()) && EntryAlign(entry) != AK::faNone)
             return true;
     const bool resized =
@@ -363,11 +363,13 @@ void TKPCustomSite::RealignControls() {
     TSetGuard aligning(ControlState, TKPControlStateType::stAligningControls);
     // Children that are all placed by hand on a site of the same size stay where they are: the
     // common case while a report prepares, where every print realigns its band.
-    if (NeedsAlignment())
+    const std::vector<TChildEntry> *entries = &ClassifiedChildren();
+    if (NeedsAlignment(*entries)) {
         AlignChildren(GetClientRect());
+        entries = &ClassifiedChildren();
+    }
     // By index: a child site's realignment may change this site's children, which are classified
     // again after each one.
-    const std::vector<TChildEntry> *entries = &ClassifiedChildren();
     for (size_t i = 0; i < entries->size(); ++i) {
         const TChildEntry &entry = (*entries)[i];
         if (TKPCustomSite *site =

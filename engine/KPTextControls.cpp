@@ -216,10 +216,9 @@ void TKPCustomLabel::InternalPrint() {
     TKPGraphicSurface &surface = BeginContent(*this);
     const std::string text = GetCaption();
     const int halfBlank = surface.TextWidth(" ") / 2;
-    const int width = surface.TextWidth(text + " ");
-    const int height = surface.TextHeight(text + " ");
-    const int x = halfBlank + AlignedLeft(GetAlignment(), r, width);
-    const int y = AlignedTop(GetLayout(), r, height);
+    const TSize extent = surface.TextExtent(text + " ");
+    const int x = halfBlank + AlignedLeft(GetAlignment(), r, extent.cx);
+    const int y = AlignedTop(GetLayout(), r, extent.cy);
     surface.GetBrush()->SetStyle(TBrushStyle::bsClear);
     surface.TextRectEx(r, x, y, text, MetaAlignment(*this), MetaLayout(*this), LabelTextFlags(GetAutoSize()));
 }

@@ -657,6 +657,10 @@ int TKPGraphicSurface::TextHeight(const std::string & /*Text*/) {
     return ScreenTextHeight(*FFont);
 }
 
+TSize TKPGraphicSurface::TextExtent(const std::string &Text) {
+    return ScreenTextExtent(*FFont, Text);
+}
+
 void TKPGraphicSurface::PaintTo(TCanvas &Canvas, const TRect &R) {
     const double scaleX = Width != 0 ? static_cast<double>(R.Width()) / Width : 1.0;
     const double scaleY = Height != 0 ? static_cast<double>(R.Height()) / Height : 1.0;

@@ -139,6 +139,7 @@ public:
 
     int TextWidth(const std::string &Text);
     int TextHeight(const std::string &Text);
+    TSize TextExtent(const std::string &Text);
 
     void PushClipRect(const TRect &R);
     // Raises EListError on an empty stack: every SetClipRect pairs with one ResetClipRect.

@@ -254,8 +254,9 @@ std::string Token(std::string_view text, int index, char delimiter) {
 
 TPoint TextBounds(const std::string &text, const TFont &font, double angle) {
     // As a screen canvas in the font measures: labels measure their text at every print.
-    const int w = ScreenTextWidth(font, text);
-    const int h = ScreenTextHeight(font);
+    const TSize extent = ScreenTextExtent(font, text);
+    const int w = extent.cx;
+    const int h = extent.cy;
     if (angle == 0)
         return {w, h};
     std::array<TPoint, 4> corners{{{0, 0}, {w, 0}, {w, h}, {0, h}}};

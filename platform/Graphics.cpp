@@ -562,23 +562,35 @@ std::shared_ptr<const TScreenMetrics> ScreenMetrics(const TFont &font) {
     return TFontAccess::Face(font).Metrics;
 }
 
-int ScreenTextWidth(const TFont &font, const std::string &text) {
+namespace {
+
+// The width of a text of printable ASCII characters from the face's advances; -1 for any other.
+int AsciiWidth(const TAsciiAdvances &advances, const std::string &text) {
+    int64_t width = 0;
+    for (char c : text) {
+        if (c < AsciiFirst || c > AsciiLast)
+            return -1;
+        width += advances[static_cast<size_t>(c - AsciiFirst)];
+    }
+    return ClampToInt(static_cast<double>(width));
+}
+
+} // namespace
+
+TSize ScreenTextExtent(const TFont &font, const std::string &text) {
+    TSize extent;
     {
         const std::lock_guard guard(TFontAccess::Lock(font));
-        const TAsciiAdvances &advances = TFontAccess::Face(font).Metrics->Advances;
-        int64_t width = 0;
-        bool ascii = true;
-        for (char c : text) {
-            if (c < AsciiFirst || c > AsciiLast) {
-                ascii = false;
-                break;
-            }
-            width += advances[static_cast<size_t>(c - AsciiFirst)];
-        }
-        if (ascii)
-            return ClampToInt(static_cast<double>(width));
+        const TScreenMetrics &metrics = *TFontAccess::Face(font).Metrics;
+        extent = {AsciiWidth(metrics.Advances, text), metrics.Height};
     }
-    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+    if (extent.cx < 0)
+        extent.cx = QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+    return extent;
+}
+
+int ScreenTextWidth(const TFont &font, const std::string &text) {
+    return ScreenTextExtent(font, text).cx;
 }
 
 int ScreenTextHeight(const TFont &font) {

@@ -307,6 +307,7 @@ private:
 // measures them (texts of printable ASCII from the face's advances, measured once per face).
 int ScreenTextWidth(const TFont &font, const std::string &text);
 int ScreenTextHeight(const TFont &font);
+TSize ScreenTextExtent(const TFont &font, const std::string &text); // both at once
 
 // ---------------------------------------------------------------------------------------------
 // Graphics

@@ -73,8 +73,10 @@ TEST(TextMeasure, ScreenMeasuresEqualTheMetricsAndTheCanvas) {
         canvas.GetFont()->Assign(&font);
         EXPECT_EQ(QFontMetrics(ToQFont(font)).height(), ScreenTextHeight(font)) << size;
         EXPECT_EQ(ScreenTextHeight(font), canvas.TextHeight("x"));
-        for (const char *text : {"", "Page 12", "caf\xC3\xA9"})
+        for (const char *text : {"", "Page 12", "caf\xC3\xA9"}) {
             EXPECT_EQ(canvas.TextWidth(text), ScreenTextWidth(font, text)) << size << text;
+            EXPECT_EQ((TSize{canvas.TextWidth(text), canvas.TextHeight(text)}), ScreenTextExtent(font, text));
+        }
     }
 }
 
