@@ -153,4 +153,48 @@ template <typename T> TKPControlPublisher<T> PublishControl(TClassBuilder<T> Bui
     return TKPControlPublisher<T>(std::move(Builder));
 }
 
+// The published list of the text controls (labels, data texts, totals, system information), with
+// the leaf's own properties put in by the callbacks: after Anchors (the angle), after Constraints
+// (the data properties); Caption only where the leaf publishes it.
+template <typename T, typename AfterAnchors, typename AfterConstraints>
+void PublishLabel(TClassBuilder<T> Builder, AfterAnchors Anchored, AfterConstraints Constrained,
+                  bool Caption) {
+    auto p = PublishControl(std::move(Builder));
+    p.Align().Alignment().Anchors();
+    Anchored(p.Builder());
+    p.AutoSize(true).Behavior().Borders();
+    if (Caption)
+        p.Caption();
+    p.Color().Constraints();
+    Constrained(p.Builder());
+    p.Font()
+        .FriendlyName()
+        .Holder()
+        .HoldStyle()
+        .Layout()
+        .ParentColor()
+        .ParentFont()
+        .RealBounds()
+        .SecondHolder()
+        .SecondHoldStyle()
+        .Transparent()
+        .Visible()
+        .AfterPrint()
+        .BeforeText()
+        .OnMeasureHeight();
+}
+
+// The data properties of a data text and of the controls built on it.
+template <typename T> void PublishDBTextData(TClassBuilder<T> &Builder) {
+    Builder.String("DataField", &T::GetDataField, &T::SetDataField)
+        .TypeName("TKPDataFieldProperty")
+        .String("DataFormula", &T::GetDataFormula, &T::SetDataFormula)
+        .Object("DataSource", &T::GetDataSource, &T::SetDataSource)
+        .String("DisplayMask", &T::GetDisplayMask, &T::SetDisplayMask)
+        .String("Text", &T::GetText, &T::SetText);
+}
+
+// For a leaf that adds nothing at that place.
+template <typename T> void PublishNothing(TClassBuilder<T> &) {}
+
 } // namespace kp

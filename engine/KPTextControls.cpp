@@ -2,6 +2,7 @@
 // the parent site's page, and the making of a data text's caption from a field or an expression.
 #include "engine/KPTextControls.h"
 
+#include "engine/KPContentPrint.h"
 #include "engine/KPControlPublish.h"
 #include "engine/KPCustomReport.h"
 #include "foundation/KPConsts.h"
@@ -20,42 +21,11 @@ TKPMetaTextFlags LabelTextFlags(bool AutoSize) {
     return AutoSize ? TKPMetaTextFlags(tfUnclipped | tfNoBreak) : tfNoBreak;
 }
 
-TKPMetaTextAlignment MetaAlignment(const TKPCustomControl &Control) {
-    return ToMetaTextAlignment(static_cast<int>(Control.GetAlignment()));
-}
-
-TKPMetaTextLayout MetaLayout(const TKPCustomControl &Control) {
-    return ToMetaTextLayout(static_cast<int>(Control.GetLayout()));
-}
-
 // The size of Text plus one blank, turned by Angle, with the allowance of every drawn border.
 TPoint TextSizeWithBorders(const TKPCustomControl &Control, const std::string &Text, double Angle) {
     const TPoint text = TextBounds(Text + " ", *Control.GetFont(), Angle);
     const TRect borders = Control.GetBorders()->DrawnSides(1);
     return {text.X + borders.Left + borders.Right, text.Y + borders.Top + borders.Bottom};
-}
-
-// The left of a box of Width placed in R by the control's alignment.
-int AlignedLeft(TKPTextAlignment Alignment, const TRect &R, int Width) {
-    switch (Alignment) {
-    case TKPTextAlignment::taRightJustify:
-        return R.Right - Width;
-    case TKPTextAlignment::taCenter:
-        return (R.Left + R.Right - Width) / 2;
-    default:
-        return R.Left;
-    }
-}
-
-int AlignedTop(TKPTextLayout Layout, const TRect &R, int Height) {
-    switch (Layout) {
-    case TKPTextLayout::tlCenter:
-        return (R.Top + R.Bottom - Height) / 2;
-    case TKPTextLayout::tlBottom:
-        return R.Bottom - Height;
-    default:
-        return R.Top;
-    }
 }
 
 // The text turned by the control's angle: a bitmap of the text on the control's colour, which
@@ -91,20 +61,6 @@ void DrawTurnedText(const TKPCustomAngleLabel &Control, Target &Into, const TRec
     const int x = AlignedLeft(Control.GetAlignment(), R, turned->GetWidth());
     const int y = AlignedTop(Control.GetLayout(), R, turned->GetHeight());
     Into.Draw(x, y, turned.get());
-}
-
-// Starts the content of a control's print: a group of its own, on the parent site's page, in
-// the control's font.
-TKPGraphicSurface &BeginContent(TKPCustomControl &Control) {
-    TKPGraphicSurface &surface = *Control.RequestParentSurface();
-    surface.CurrentControl = &Control;
-    NewGroupId();
-    surface.SetFont(Control.GetFont());
-    return surface;
-}
-
-std::string DesignText(const TKPCustomControl &Control, const std::string &Caption) {
-    return Caption.empty() && !Control.IsPreparing() ? Control.GetName() : Caption;
 }
 
 } // namespace
@@ -414,41 +370,6 @@ std::string TKPCustomDBText::InternalMakeCaption() {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-namespace {
-
-// The label's published list, with the leaf's own properties put in by the callbacks: Caption
-// for the labels, the data properties for the data text, the angle for the angle label.
-template <typename T, typename Before, typename After>
-void PublishLabel(TClassBuilder<T> Builder, Before AfterAnchors, After AfterConstraints, bool Caption) {
-    auto p = PublishControl(std::move(Builder));
-    p.Align().Alignment().Anchors();
-    AfterAnchors(p.Builder());
-    p.AutoSize(true).Behavior().Borders();
-    if (Caption)
-        p.Caption();
-    p.Color().Constraints();
-    AfterConstraints(p.Builder());
-    p.Font()
-        .FriendlyName()
-        .Holder()
-        .HoldStyle()
-        .Layout()
-        .ParentColor()
-        .ParentFont()
-        .RealBounds()
-        .SecondHolder()
-        .SecondHoldStyle()
-        .Transparent()
-        .Visible()
-        .AfterPrint()
-        .BeforeText()
-        .OnMeasureHeight();
-}
-
-template <typename T> void Nothing(TClassBuilder<T> &) {}
-
-} // namespace
-
 void RegisterKPTextControlsClasses() {
     static const bool done = [] {
         RegisterKPControlClasses();
@@ -457,8 +378,8 @@ void RegisterKPTextControlsClasses() {
         RegisterClass<TKPCustomLabel, TKPCustomControl>("TKPCustomLabel");
         RegisterClass<TKPCustomAngleLabel, TKPCustomControl>("TKPCustomAngleLabel");
         RegisterClass<TKPCustomDBText, TKPCustomLabel>("TKPCustomDBText");
-        PublishLabel(RegisterClass<TKPLabel, TKPCustomLabel>("TKPLabel").Factory(), Nothing<TKPLabel>,
-                     Nothing<TKPLabel>, true);
+        PublishLabel(RegisterClass<TKPLabel, TKPCustomLabel>("TKPLabel").Factory(), PublishNothing<TKPLabel>,
+                     PublishNothing<TKPLabel>, true);
         PublishLabel(
             RegisterClass<TKPAngleLabel, TKPCustomAngleLabel>("TKPAngleLabel").Factory(),
             [](TClassBuilder<TKPAngleLabel> &b) {
@@ -468,18 +389,9 @@ void RegisterKPTextControlsClasses() {
                     .Bool("AngleBorders", &TKPAngleLabel::GetAngleBorders, &TKPAngleLabel::SetAngleBorders,
                           false);
             },
-            Nothing<TKPAngleLabel>, true);
-        PublishLabel(
-            RegisterClass<TKPDBText, TKPCustomDBText>("TKPDBText").Factory(), Nothing<TKPDBText>,
-            [](TClassBuilder<TKPDBText> &b) {
-                b.String("DataField", &TKPDBText::GetDataField, &TKPDBText::SetDataField)
-                    .TypeName("TKPDataFieldProperty")
-                    .String("DataFormula", &TKPDBText::GetDataFormula, &TKPDBText::SetDataFormula)
-                    .Object("DataSource", &TKPDBText::GetDataSource, &TKPDBText::SetDataSource)
-                    .String("DisplayMask", &TKPDBText::GetDisplayMask, &TKPDBText::SetDisplayMask)
-                    .String("Text", &TKPDBText::GetText, &TKPDBText::SetText);
-            },
-            false);
+            PublishNothing<TKPAngleLabel>, true);
+        PublishLabel(RegisterClass<TKPDBText, TKPCustomDBText>("TKPDBText").Factory(),
+                     PublishNothing<TKPDBText>, PublishDBTextData<TKPDBText>, false);
         return true;
     }();
     (void)done;
