@@ -1,6 +1,7 @@
-// The save filters' replacing file (see KPFileOutput.h).
+// The save filters' replacing file, buffered output and work file (see KPFileOutput.h).
 #include "filters/KPFileOutput.h"
 
+#include "foundation/KPUtils.h"
 #include "platform/SysUtils.h"
 
 #include <atomic>
@@ -84,6 +85,30 @@ void TKPBufferedOutput::Flush() {
         return;
     FStream.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
     FBuffer.clear();
+}
+
+void TKPWorkFile::Open() {
+    Close();
+    FFileName = GetTempFileName();
+    RegisterTempFile(FFileName);
+    FStream = std::make_unique<TFileStream>(FFileName, TFileMode::fmCreate);
+    FOutput = std::make_unique<TKPBufferedOutput>(*FStream);
+}
+
+void TKPWorkFile::Finish() {
+    FOutput->Flush();
+    FOutput.reset();
+    FStream.reset();
+}
+
+void TKPWorkFile::Close() {
+    FOutput.reset();
+    FStream.reset();
+    if (FFileName.empty())
+        return;
+    DeleteFile(FFileName);
+    UnregisterTempFile(FFileName);
+    FFileName.clear();
 }
 
 } // namespace kp

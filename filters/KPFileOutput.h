@@ -70,4 +70,31 @@ private:
     std::string FBuffer;
 };
 
+// The body a filter gathers while the pages come in: a registered temporary file (deleted at the
+// latest when the library unloads) written through a buffered output.
+class TKPWorkFile {
+public:
+    TKPWorkFile() = default;
+    ~TKPWorkFile() { Close(); }
+    TKPWorkFile(const TKPWorkFile &) = delete;
+    TKPWorkFile &operator=(const TKPWorkFile &) = delete;
+
+    // Deletes any earlier file, then creates an empty one.
+    void Open();
+    // Drops what is not yet written and deletes the file; nothing to do when none exists.
+    void Close();
+    // Writes what is gathered and closes the file, which stays to be read under GetFileName.
+    void Finish();
+
+    bool IsOpen() const { return FOutput != nullptr; }
+    // Valid from Open until Finish or Close.
+    TKPBufferedOutput &GetOutput() { return *FOutput; }
+    const std::string &GetFileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+    std::unique_ptr<TFileStream> FStream;
+    std::unique_ptr<TKPBufferedOutput> FOutput;
+};
+
 } // namespace kp

@@ -148,7 +148,6 @@ TKPHTMLFilter::TKPHTMLFilter(TComponent *AOwner) : TKPCustomSaveFilter(AOwner) {
 
 TKPHTMLFilter::~TKPHTMLFilter() {
     BeforeDestruction();
-    CloseWorkFile();
 }
 
 void TKPHTMLFilter::FontListNeeded() {
@@ -211,24 +210,20 @@ bool TKPHTMLFilter::DoSaveGraphic(TGraphic *Graphic, std::string &FileName) {
 // The work file
 
 void TKPHTMLFilter::InternalBeginDoc() {
-    CloseWorkFile();
     FPrintSize = TPoint{Pages->GetOrientedWidth(), Pages->GetOrientedHeight()};
     FFileCount = 0;
     FFileIndex = 0;
     FGraphIndex = 0;
     FImageFiles.clear();
     FPictureFiles.clear();
-    FWorkingFileName = GetTempFileName();
-    RegisterTempFile(FWorkingFileName);
-    FWorkFile = std::make_unique<TFileStream>(FWorkingFileName, TFileMode::fmCreate);
-    FWork = std::make_unique<TKPBufferedOutput>(*FWorkFile);
+    FWork.Open();
     WriteWorkLine("");
     WriteWorkLine(std::string(PageStart));
     FontListNeeded();
 }
 
 void TKPHTMLFilter::WriteWorkLine(const std::string &Line) {
-    FWork->WriteLn(Line);
+    FWork.GetOutput().WriteLn(Line);
 }
 
 void TKPHTMLFilter::InternalNewPage() {
@@ -239,22 +234,12 @@ void TKPHTMLFilter::InternalNewPage() {
     WriteWorkLine(std::string(PageStart));
 }
 
-void TKPHTMLFilter::CloseWorkFile() {
-    FWork.reset();
-    FWorkFile.reset();
-    if (FWorkingFileName.empty())
-        return;
-    DeleteFile(FWorkingFileName);
-    UnregisterTempFile(FWorkingFileName);
-    FWorkingFileName.clear();
-}
-
 void TKPHTMLFilter::InternalEndDoc() {
     const ScopeExit cleanUp([this] {
-        CloseWorkFile();
+        FWork.Close();
         FPictureFiles.clear();
     });
-    if (!FWork)
+    if (!FWork.IsOpen())
         return;
     // A failed run writes nothing: earlier files keep what they held.
     if (GetRunFailed())
@@ -262,9 +247,7 @@ void TKPHTMLFilter::InternalEndDoc() {
     WriteWorkLine("");
     WriteWorkLine(std::string(PageEnd));
     ++FFileCount;
-    FWork->Flush();
-    FWork.reset();
-    FWorkFile.reset();
+    FWork.Finish();
     SplitWorkFile();
 }
 
@@ -272,7 +255,7 @@ void TKPHTMLFilter::InternalEndDoc() {
 // The output files
 
 void TKPHTMLFilter::SplitWorkFile() {
-    TFileStream work(FWorkingFileName, TFileMode::fmOpenRead);
+    TFileStream work(FWork.GetFileName(), TFileMode::fmOpenRead);
     TLineReader reader(work);
     std::vector<std::unique_ptr<TKPReplacingFile>> files;
     std::unique_ptr<TKPBufferedOutput> out;

@@ -15,6 +15,7 @@
 // KPHTMLFilter.cpp holds the component and the document; KPHTMLFilterPage.cpp the page step.
 #pragma once
 
+#include "filters/KPFileOutput.h"
 #include "filters/KPFilters.h"
 #include "foundation/KPGraphicObjects.h"
 #include "platform/Graphics.h"
@@ -27,8 +28,6 @@
 
 namespace kp {
 
-class TKPBufferedOutput;
-class TKPReplacingFile;
 class TKPGraphicSurface;
 
 enum class TKPHTMLDocumentStyle { dsCSS2, dsOldStyle };
@@ -88,7 +87,6 @@ private:
     class TPageWriter;
 
     void WriteWorkLine(const std::string &Line);
-    void CloseWorkFile();
     void SplitWorkFile();
     void WritePageHeader(TKPBufferedOutput &F);
     void WritePageTools(TKPBufferedOutput &F);
@@ -102,9 +100,7 @@ private:
     std::unique_ptr<TStringList> FFontList;
 
     // Run state.
-    std::unique_ptr<TFileStream> FWorkFile;
-    std::unique_ptr<TKPBufferedOutput> FWork;
-    std::string FWorkingFileName;
+    TKPWorkFile FWork;
     int FGraphIndex = 0;
     int FFileCount = 0;
     int FFileIndex = 0;

@@ -10,7 +10,7 @@ packages=(
     libgtest-dev googletest
     qpdf poppler-utils
     python3 python3-xlrd python3-olefile
-    zbar-tools libxml2-utils sqlite3 locales
+    zbar-tools libxml2-utils unrtf sqlite3 locales
     cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
 )
 
