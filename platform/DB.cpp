@@ -440,9 +440,11 @@ void TDataSet::SetActive(bool value) {
 void TDataSet::First() {
     if (!FActive)
         DatabaseError("Cannot perform this operation on a closed dataset");
-    FRecNo = 0;
-    InternalFirst();
-    Fetch();
+    if (!InternalAtFirst()) {
+        FRecNo = 0;
+        InternalFirst();
+        Fetch();
+    }
     FBof = true;
     Scrolled();
     DataEvent();

@@ -319,6 +319,9 @@ protected:
     virtual void InternalClose() = 0;
     // Moves before the first record; InternalNext then fetches records one by one.
     virtual void InternalFirst() = 0;
+    // True when the current record is the first one the source would give if it started over now,
+    // so going to the first record need not start over.
+    virtual bool InternalAtFirst() const { return false; }
     // Fills the record buffer with the next record; false at the end, leaving the buffer as it was
     // (the last record stays current).
     virtual bool InternalNext(std::vector<TVariant> &record) = 0;

@@ -442,9 +442,11 @@ struct TSQLDataSet::TQueryState {
     TQueryState(const QSqlDatabase &db, TPositionalSQL sql) : Query(db), SQL(std::move(sql)) {}
     QSqlQuery Query;
     TPositionalSQL SQL;
-    std::vector<const TField *> Fields; // the field each column goes to, nullptr for none
-    std::vector<TVariant> Row;          // the row being converted, swapped in when all of it is
-    int RowsRead = 0;                   // since the query last ran, for messages
+    std::vector<const TField *> Fields;    // the field each column goes to, nullptr for none
+    std::vector<TVariant> Row;             // the row being converted, swapped in when all of it is
+    int RowsRead = 0;                      // since the query last ran, for messages
+    std::map<std::string, TVariant> Bound; // the parameters it last ran with
+    bool AtFirst = false;                  // the last fetch gave the first row, or found none
 };
 
 TSQLDataSet::TSQLDataSet(TComponent *AOwner) : TDataSet(AOwner) {
@@ -506,15 +508,22 @@ void TSQLDataSet::ClearParams() {
     FParams.clear();
 }
 
-void TSQLDataSet::Execute(TQueryState &state) const {
-    QSqlQuery &query = state.Query;
+std::map<std::string, TVariant> TSQLDataSet::BoundParams() const {
     std::map<std::string, TVariant> params = FParams;
+    if (!GetMasterSource())
+        return params;
     const std::vector<std::string> detailNames = DetailFieldNames();
     const std::vector<TVariant> masterValues = MasterValues();
-    if (GetMasterSource())
-        for (size_t i = 0; i < detailNames.size(); ++i)
-            params[LowerCase(detailNames[i])] = i < masterValues.size() ? masterValues[i] : TVariant::Null();
-    BindParameters(query, state.SQL, params);
+    for (size_t i = 0; i < detailNames.size(); ++i)
+        params[LowerCase(detailNames[i])] = i < masterValues.size() ? masterValues[i] : TVariant::Null();
+    return params;
+}
+
+void TSQLDataSet::Execute(TQueryState &state) const {
+    QSqlQuery &query = state.Query;
+    state.AtFirst = false;
+    state.Bound = BoundParams();
+    BindParameters(query, state.SQL, state.Bound);
     state.RowsRead = 0;
     if (!query.exec())
         RaiseDriverError(query.lastError(), "Cannot open query");
@@ -581,11 +590,24 @@ void TSQLDataSet::InternalFirst() {
     FFreshlyExecuted = false;
 }
 
+bool TSQLDataSet::InternalAtFirst() const {
+    // A run still on its first row with the same parameters gives that row again: sparing the run
+    // spares a sorted query its whole sort.
+    if (!FQuery || !FQuery->AtFirst)
+        return false;
+    const std::map<std::string, TVariant> params = BoundParams();
+    return std::equal(
+        params.begin(), params.end(), FQuery->Bound.begin(), FQuery->Bound.end(),
+        [](const auto &a, const auto &b) { return a.first == b.first && a.second.Identical(b.second); });
+}
+
 bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
     QSqlQuery &query = FQuery->Query;
+    FQuery->AtFirst = false;
     if (!query.next()) {
         if (query.lastError().isValid())
             RaiseDriverError(query.lastError(), "Cannot read the next row");
+        FQuery->AtFirst = FQuery->RowsRead == 0;
         return false;
     }
     // A cell its field cannot take fails the row as a whole: the last good record stays current.
@@ -604,6 +626,7 @@ bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
         row[i] = RecordValue(*field, FromQVariant(value), recNo, convert);
     }
     record.swap(row);
+    FQuery->AtFirst = recNo == 1;
     return true;
 }
 

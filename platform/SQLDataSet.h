@@ -89,6 +89,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalFirst() override;
+    bool InternalAtFirst() const override;
     bool InternalNext(std::vector<TVariant> &record) override;
     std::vector<std::string> InternalColumnNames() const override;
     void BeforeDestruction() override;
@@ -99,6 +100,8 @@ private:
     // Prepares and runs the statement on a forward-only query, parameters bound.
     std::unique_ptr<TQueryState> RunQuery() const;
     void Execute(TQueryState &state) const;
+    // The parameters a run binds now: the set's own and the master's current values.
+    std::map<std::string, TVariant> BoundParams() const;
     std::vector<std::pair<std::string, TFieldType>> Columns(const TQueryState &state) const;
     void CheckInactive() const;
 

@@ -90,6 +90,47 @@ TEST_F(SQLiteFixture, IteratesInOrderAndStopsAtEof) {
     EXPECT_EQ(set->GetRecordCount(), -1);
 }
 
+// random() tells a run of the query from the next one.
+TEST_F(SQLiteFixture, FirstRunsAgainOnlyWhenTheSetMovedOrItsParametersChanged) {
+    auto set = Query("SELECT id, random() AS draw FROM customers WHERE id >= :low ORDER BY id");
+    set->SetParam("low", 1);
+    set->Open();
+    const auto draw = [&] { return set->FieldByName("draw")->GetAsString(); };
+    const std::string opened = draw();
+    set->First();
+    EXPECT_EQ(draw(), opened);
+    EXPECT_EQ(set->GetRecNo(), 1);
+    EXPECT_TRUE(set->Bof());
+    set->Next();
+    set->First();
+    const std::string walked = draw();
+    EXPECT_NE(walked, opened);
+    EXPECT_EQ(set->FieldByName("id")->GetAsInteger(), 1);
+    set->SetParam("low", 2);
+    set->First();
+    EXPECT_EQ(set->FieldByName("id")->GetAsInteger(), 2);
+    // An empty run stays empty without running again; a new parameter finds rows again.
+    set->SetParam("low", 9);
+    set->First();
+    EXPECT_TRUE(set->Eof());
+    set->First();
+    EXPECT_TRUE(set->Eof());
+    set->SetParam("low", 3);
+    set->First();
+    EXPECT_EQ(set->FieldByName("id")->GetAsInteger(), 3);
+}
+
+TEST_F(SQLiteFixture, FirstRecordThatFailsFailsAgain) {
+    Connection->ExecSQL("CREATE TABLE odd (n INTEGER, qty INTEGER)");
+    Connection->ExecSQL("INSERT INTO odd VALUES (1, 5), (2, 6)");
+    auto set = Query("SELECT qty FROM odd ORDER BY n");
+    set->Open();
+    set->Next();
+    Connection->ExecSQL("UPDATE odd SET qty = 1.5 WHERE n = 1");
+    EXPECT_THROW(set->First(), EDatabaseError);
+    EXPECT_THROW(set->First(), EDatabaseError);
+}
+
 TEST_F(SQLiteFixture, EmptyResultIsEofAtOnce) {
     auto set = Query("SELECT * FROM customers WHERE id > 100");
     set->Open();
