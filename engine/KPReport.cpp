@@ -6,6 +6,7 @@ namespace kp {
 void RegisterKPReportClasses() {
     RegisterKPControlClasses();
     RegisterKPTextControlsClasses();
+    RegisterKPSystemInfoClasses();
     RegisterKPCustomReportClasses(); // sites, bands, pagers, skippers and the report
 }
 

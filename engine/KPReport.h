@@ -14,6 +14,7 @@
 #include "engine/KPReportTypes.h"
 #include "engine/KPSite.h"
 #include "engine/KPSkipper.h"
+#include "engine/KPSystemInfo.h"
 #include "engine/KPTextControls.h"
 
 namespace kp {
