@@ -86,6 +86,77 @@ bool IsOnRecord(const TDataSet *DataSet) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TKPFieldFormula
+
+bool TKPFieldFormula::SetDataField(const TKPDataFieldProperty &Value) {
+    if (FDataField == Value)
+        return false;
+    if (!Value.empty())
+        FDataFormula.clear();
+    FDataField = Value;
+    return true;
+}
+
+bool TKPFieldFormula::SetDataFormula(const std::string &Value) {
+    if (FDataFormula == Value)
+        return false;
+    if (!Value.empty())
+        FDataField.clear();
+    FDataFormula = Value;
+    return true;
+}
+
+bool TKPFieldFormula::SetDataSource(TDataSource *Value) {
+    if (FDataSource == Value)
+        return false;
+    FDataSource = Value;
+    if (Value)
+        Value->FreeNotification(&FControl);
+    return true;
+}
+
+void TKPFieldFormula::Notification(TComponent *AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove && AComponent == FDataSource)
+        FDataSource = nullptr;
+}
+
+TDataSet *TKPFieldFormula::GetDataSet() const {
+    return GetSourceDataSet(FDataSource);
+}
+
+TField *TKPFieldFormula::GetField() const {
+    return RequestDataField(FControl, FDataSource, FDataField);
+}
+
+std::string TKPFieldFormula::GetFieldLabel() const {
+    const TDataSet *dataSet = GetDataSet();
+    const TField *field = dataSet ? dataSet->FindField(FDataField) : nullptr;
+    return field ? field->GetDisplayLabel() : FDataField;
+}
+
+std::string TKPFieldFormula::DesignText() const {
+    if (!FControl.GetFriendlyName().empty())
+        return FControl.GetFriendlyName();
+    if (!FDataField.empty())
+        return GetFieldLabel();
+    if (!FDataFormula.empty())
+        return "(" + FDataFormula + ")";
+    return FControl.GetName();
+}
+
+std::optional<std::string> TKPFieldFormula::FieldText() const {
+    // The field is looked up first, so that a missing one raises on every record.
+    const TField *field = GetField();
+    if (!IsOnRecord(GetDataSet()))
+        return std::string();
+    if (field)
+        return field->GetDisplayText();
+    if (FDataFormula.empty())
+        return std::string();
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TKPCustomDBControl
 
 TKPCustomDBControl::TKPCustomDBControl(TComponent *AOwner) : TKPCustomControl(AOwner) {
@@ -242,72 +313,32 @@ void TKPCustomDBText::SetText(const std::string &Value) {
 }
 
 void TKPCustomDBText::SetDataField(const TKPDataFieldProperty &Value) {
-    if (FDataField == Value)
-        return;
-    if (!Value.empty())
-        FDataFormula.clear();
-    FDataField = Value;
-    MakeCaption();
+    if (FSource.SetDataField(Value))
+        MakeCaption();
 }
 
 void TKPCustomDBText::SetDataFormula(const std::string &Value) {
-    if (FDataFormula == Value)
-        return;
-    if (!Value.empty())
-        FDataField.clear();
-    FDataFormula = Value;
-    MakeCaption();
+    if (FSource.SetDataFormula(Value))
+        MakeCaption();
 }
 
 void TKPCustomDBText::SetDataSource(TDataSource *Value) {
-    if (FDataSource == Value)
-        return;
-    FDataSource = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    MakeCaption();
+    if (FSource.SetDataSource(Value))
+        MakeCaption();
 }
 
 void TKPCustomDBText::Notification(TComponent *AComponent, TOperation Operation) {
     TKPCustomLabel::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FDataSource)
-        FDataSource = nullptr;
-}
-
-TDataSet *TKPCustomDBText::GetDataSet() const {
-    return GetSourceDataSet(FDataSource);
-}
-
-TField *TKPCustomDBText::GetField() const {
-    return RequestDataField(*this, FDataSource, FDataField);
-}
-
-std::string TKPCustomDBText::GetFieldLabel() const {
-    const TDataSet *dataSet = GetDataSet();
-    const TField *field = dataSet ? dataSet->FindField(FDataField) : nullptr;
-    return field ? field->GetDisplayLabel() : FDataField;
+    FSource.Notification(AComponent, Operation);
 }
 
 std::string TKPCustomDBText::GetFieldText() {
-    if (!IsPreparing()) {
-        if (!GetFriendlyName().empty())
-            return GetFriendlyName();
-        if (!FDataField.empty())
-            return GetFieldLabel();
-        if (!FDataFormula.empty())
-            return "(" + FDataFormula + ")";
-        return GetName();
-    }
-    const TDataSet *dataSet = GetDataSet();
-    const TField *field = GetField();
-    if (!IsOnRecord(dataSet))
-        return {};
-    if (field)
-        return field->GetDisplayText();
-    if (FDataFormula.empty())
-        return {};
+    if (!IsPreparing())
+        return FSource.DesignText();
+    if (std::optional<std::string> text = FSource.FieldText())
+        return *text;
     std::string text;
-    ApplyMask(RequestParentReport()->Parse(this, FDataFormula), text);
+    ApplyMask(RequestParentReport()->Parse(this, GetDataFormula()), text);
     return text;
 }
 

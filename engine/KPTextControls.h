@@ -9,6 +9,7 @@
 
 #include "engine/KPControl.h"
 
+#include <optional>
 #include <string>
 
 namespace kp {
@@ -24,6 +25,39 @@ TDataSet *GetSourceDataSet(const TDataSource *Source);
 TField *RequestDataField(const TComponent &Control, const TDataSource *Source, const std::string &DataField);
 // True when the data set is there, open and on a record.
 bool IsOnRecord(const TDataSet *DataSet);
+
+// Where a data-bound control's text comes from: a field of its data source's set, or a formula its
+// report evaluates. At most one of DataField and DataFormula is set: setting one empties the
+// other. The control holds one and forwards its properties and notifications to it.
+class TKPFieldFormula {
+public:
+    explicit TKPFieldFormula(TKPCustomControl &Control) : FControl(Control) {}
+
+    const TKPDataFieldProperty &GetDataField() const { return FDataField; }
+    const std::string &GetDataFormula() const { return FDataFormula; }
+    TDataSource *GetDataSource() const { return FDataSource; }
+    // Each answers whether the value changed; the source is asked for its free notification.
+    bool SetDataField(const TKPDataFieldProperty &Value);
+    bool SetDataFormula(const std::string &Value);
+    bool SetDataSource(TDataSource *Value);
+    void Notification(TComponent *AComponent, TOperation Operation);
+
+    TDataSet *GetDataSet() const;
+    TField *GetField() const;
+    // The field's display label, or DataField itself when the data set has no such field.
+    std::string GetFieldLabel() const;
+    // At design time: FriendlyName, the field's label, "(" formula ")" or the control's name.
+    std::string DesignText() const;
+    // While preparing: empty off a record or without a source, else the field's display text;
+    // none when the formula is to be evaluated.
+    std::optional<std::string> FieldText() const;
+
+private:
+    TKPCustomControl &FControl;
+    TKPDataFieldProperty FDataField;
+    std::string FDataFormula;
+    TDataSource *FDataSource = nullptr;
+};
 
 // A report control bound to a data set field.
 class TKPCustomDBControl : public TKPCustomControl {
@@ -97,19 +131,18 @@ public:
     const std::string &GetText() const { return FText; }
     void SetText(const std::string &Value);
     // Exactly one of DataField and DataFormula is set: setting one empties the other.
-    const TKPDataFieldProperty &GetDataField() const { return FDataField; }
+    const TKPDataFieldProperty &GetDataField() const { return FSource.GetDataField(); }
     void SetDataField(const TKPDataFieldProperty &Value);
-    const std::string &GetDataFormula() const { return FDataFormula; }
+    const std::string &GetDataFormula() const { return FSource.GetDataFormula(); }
     void SetDataFormula(const std::string &Value);
-    TDataSource *GetDataSource() const { return FDataSource; }
+    TDataSource *GetDataSource() const { return FSource.GetDataSource(); }
     void SetDataSource(TDataSource *Value);
     const std::string &GetDisplayMask() const { return FDisplayMask; }
     void SetDisplayMask(const std::string &Value) { FDisplayMask = Value; }
 
-    TDataSet *GetDataSet() const;
-    TField *GetField() const;
-    // The field's display label, or DataField itself when the data set has no such field.
-    std::string GetFieldLabel() const;
+    TDataSet *GetDataSet() const { return FSource.GetDataSet(); }
+    TField *GetField() const { return FSource.GetField(); }
+    std::string GetFieldLabel() const { return FSource.GetFieldLabel(); }
     // The text before the template is applied.
     virtual std::string GetFieldText();
     // An expression's value as text: the display mask, else the field's number format.
@@ -122,9 +155,7 @@ protected:
 
 private:
     std::string FText;
-    TKPDataFieldProperty FDataField;
-    std::string FDataFormula;
-    TDataSource *FDataSource = nullptr;
+    TKPFieldFormula FSource{*this};
     std::string FDisplayMask;
 };
 
