@@ -7,6 +7,7 @@ void RegisterKPReportClasses() {
     RegisterKPControlClasses();
     RegisterKPTextControlsClasses();
     RegisterKPSystemInfoClasses();
+    RegisterKPTotalsClasses();
     RegisterKPCustomReportClasses(); // sites, bands, pagers, skippers and the report
 }
 

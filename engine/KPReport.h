@@ -16,6 +16,7 @@
 #include "engine/KPSkipper.h"
 #include "engine/KPSystemInfo.h"
 #include "engine/KPTextControls.h"
+#include "engine/KPTotals.h"
 
 namespace kp {
 

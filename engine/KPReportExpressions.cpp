@@ -6,6 +6,7 @@
 #include "engine/KPCustomReport.h"
 
 #include "engine/KPSkipper.h"
+#include "engine/KPTotals.h"
 #include "parser/KPParser.h"
 #include "platform/DB.h"
 #include "platform/ScopeGuard.h"
@@ -116,16 +117,24 @@ TVariant TKPCustomReport::Parse(TObject *Sender, const std::string &Expression) 
 
 // --- Hooks -------------------------------------------------------------------------------------
 
-void TKPCustomReport::ParserResource(TObject * /*Sender*/, const std::string &Identifier,
-                                     const TVariant & /*Params*/, TVariant &Result) {
+void TKPCustomReport::ParserResource(TObject *Sender, const std::string &Identifier, const TVariant &Params,
+                                     TVariant &Result) {
     Result = TVariant();
+    auto *total = FastCast<TKPCustomDBResult>(ParseSender);
+    if (total) {
+        Result = total->Resolve(Sender, Identifier, Params);
+        if (!Result.IsEmpty())
+            return;
+    }
     for (auto *control = FastCast<TControl>(ParseSender); control; control = control->GetParent()) {
         TDataSource *source = ControlDataSource(control);
         TDataSet *set = source ? source->GetDataSet() : nullptr;
         if (!set || !set->GetActive())
             continue;
         if (const TField *field = set->FindField(Identifier)) {
-            Result = field->GetValue();
+            // A total counting empty values reads a null field as its kind's empty value.
+            const bool empty = field->IsNull() && total && total->GetComputeNulls();
+            Result = empty ? FieldEmptyValue(field) : field->GetValue();
             return;
         }
     }
