@@ -1,0 +1,270 @@
+// The rich-text document: a small reader for a subset of RTF (or plain text) that builds a tree of
+// paragraphs, words, word parts and tabs with a font table, a colour table and character styles
+// (KPRichTextReader.cpp), and the layout that places the words in a width and paints them on a
+// canvas or a page (KPRichTextLayout.cpp). A rich-text report control owns one parser.
+//
+// The text comes from outside (a form, a data field): what the reader does not understand it
+// skips, and it bounds what a text can make it hold (see the limits below), so no input crashes
+// it, hangs it or takes unbounded memory. Only a control word's number that is no integer (a
+// sign alone, or beyond the integer range) raises EConvertError.
+#pragma once
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kp {
+
+class TKPGraphicSurface;
+class TKPRichParagraph;
+class TKPRichParser;
+
+// What one text may make the reader hold. Beyond these the reader stops adding (the rest of the
+// text is not read) or clamps, as said for each.
+struct TKPRichLimits {
+    static constexpr size_t MaxTextBytes = 16u << 20; // bytes read of a text; the rest is ignored
+    static constexpr int MaxElements = 100000;        // paragraphs, word parts and tabs together
+    static constexpr int MaxTableEntries = 4096;      // fonts, and colours, kept from their tables
+    static constexpr int MaxGroupDepth = 64;          // nesting that ReadAnyImage follows
+    static constexpr size_t MaxPartBytes = 4096;      // longer runs become several parts of a word
+    static constexpr int MaxFontSize = 3276;          // half-points (1638 points)
+};
+
+// A character style: font size in half-points (0: none given), font index into the font table,
+// colour indexes into the colour table (0: the default colour, n: the n-th entry).
+class TKPRichStyle : public TObject {
+public:
+    void Clear();
+    void Assign(const TKPRichStyle &Source);
+
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    int FontSize = 0;
+    int FontIndex = 0;
+    int ForeColor = 0;
+    int BackColor = 0;
+};
+
+class TKPRichFont : public TObject {
+public:
+    int Number = 0;
+    std::string Family = "nil"; // the family control word without its "f"
+    int Charset = 0;
+    std::string Name = "Arial";
+};
+
+class TKPRichColor : public TObject {
+public:
+    uint8_t Red = 0;
+    uint8_t Green = 0;
+    uint8_t Blue = 0;
+};
+
+class TKPRichElement;
+using TKPRichElementList = std::vector<TKPRichElement *>;
+
+// A node of the document tree. An element made with an owner is appended to the owner's
+// children; destroying an element takes it out of its owner and destroys its children.
+class TKPRichElement : public TObject {
+public:
+    explicit TKPRichElement(TKPRichElement *AOwner);
+    ~TKPRichElement() override;
+
+    TKPRichElement *GetOwner() const { return FOwner; }
+    const TKPRichElementList &GetElements() const { return FElements; }
+    int GetCount() const { return static_cast<int>(FElements.size()); }
+    TKPRichElement *GetItems(int Index) const; // nullptr out of range
+    TKPRichParagraph *Paragraph() const;       // the owner as a paragraph
+    TKPRichParser *Parser() const;             // the nearest owner that is the parser
+
+protected:
+    void FreeElements();
+
+private:
+    TKPRichElement *FOwner = nullptr;
+    TKPRichElementList FElements;
+};
+
+// A positioned element; Left and Top are pixels, set by the layout.
+class TKPRichObject : public TKPRichElement {
+public:
+    using TKPRichElement::TKPRichElement;
+    virtual int GetBaseLine() const = 0; // descent in pixels
+    virtual TPoint GetSize() const = 0;
+    TRect GetBounds() const;
+
+    int Left = 0;
+    int Top = 0;
+};
+
+// A run of text in one style, measured when it is made.
+class TKPRichWordPart : public TKPRichObject {
+public:
+    TKPRichWordPart(TKPRichElement *AOwner, const std::string &AText, const TKPRichStyle &AStyle);
+    int GetBaseLine() const override { return Descent; }
+    TPoint GetSize() const override { return {Width, Height}; }
+
+    std::string Text; // UTF-8
+    TKPRichStyle Style;
+    int Width = 0;
+    int Height = 0;
+    int Descent = 0;
+};
+
+// A word or a run of blanks, made of parts.
+class TKPRichWord : public TKPRichObject {
+public:
+    using TKPRichObject::TKPRichObject;
+    int GetBaseLine() const override;
+    TPoint GetSize() const override;
+    std::string GetText() const;
+    TKPRichWordPart *NewPart(const std::string &Text);
+};
+
+class TKPRichTab : public TKPRichElement {
+public:
+    using TKPRichElement::TKPRichElement;
+};
+
+class TKPRichParagraph : public TKPRichElement {
+public:
+    static constexpr int TabStopCount = 255;
+    static constexpr int TabStopWidth = 48;
+
+    using TKPRichElement::TKPRichElement;
+    TKPRichWord *NewWord();
+    TKPRichTab *NewTab();
+    TKPRichWord *CurrentWord() const; // the last element when it is a word
+    TKPRichWord *NeedCurrentWord();   // that word unless it starts with a blank, else a new one
+    // The first tab stop beyond X (stop i at i * 48 pixels, 1 to 255), 0 when there is none.
+    int NextTab(int X) const;
+
+    char Alignment = 'l'; // "l", "r", "c" or "j"
+};
+
+class TKPRichParser : public TKPRichElement {
+public:
+    explicit TKPRichParser(TKPRichElement *AOwner = nullptr);
+    ~TKPRichParser() override;
+
+    // --- Reading (KPRichTextReader.cpp) ------------------------------------------------------
+    // Reads Text unless it is the text read last. A text that is not valid UTF-8 is read as
+    // cp1252; "\'hh" bytes are cp1252 always.
+    void SetText(const std::string &Text);
+    void LoadFromStream(TStream &Stream);
+    // Empties fonts, colours and paragraphs; forgets the style, the current paragraph, the layout
+    // and the header values.
+    void Clear();
+
+    TKPRichStyle *NeedCurrentStyle();
+    TKPRichParagraph *NeedCurrentParagraph();
+    TKPRichParagraph *NewParagraph(bool ClearStyle);
+    // Entries by position; an index outside the table gives a default entry ("Arial", black).
+    const TKPRichFont &GetFont(int Index) const;
+    const TKPRichColor &GetColor(int Index) const;
+    int GetFontCount() const { return static_cast<int>(FFonts.size()); }
+    int GetColorCount() const { return static_cast<int>(FColors.size()); }
+    TKPRichParagraph *GetParagraphs(int Index) const;
+    int GetParagraphCount() const { return GetCount(); }
+    // A new part of Word in the current style, measured.
+    TKPRichWordPart *NewWordPart(TKPRichWord &Word, const std::string &Text);
+
+    // --- Layout and painting (KPRichTextLayout.cpp) ------------------------------------------
+    bool GetWordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value) { FWordWrap = Value; }
+    void Format(int Width);
+    // Whether Format must run again for Width and the current word wrap.
+    bool NeedsFormat(int Width) const { return Width != FLayoutWidth || FWordWrap != FLayoutWordWrap; }
+    // The largest right and bottom edges of the words laid out.
+    TPoint GetExtent() const { return FExtent; }
+    void PaintTo(TCanvas &Target, const TRect &Rect);
+    void PaintTo(TKPGraphicSurface &Target, const TRect &Rect);
+    void CopyStyleToCanvas(const TKPRichStyle &Style, TCanvas &Target) const;
+    void CopyStyleToCanvas(const TKPRichStyle &Style, TKPGraphicSurface &Target) const;
+    TBitmap &NeedAuxBmp();
+
+    // --- Header values as read ---------------------------------------------------------------
+    int Version = 0;
+    bool Ansi = false;
+    int DefaultFont = 0;
+    int DefaultLanguage = 0;
+    int CodePage = 0;
+    int ViewKind = 0;
+    std::string DefaultFontName = "Arial";
+    TColor DefaultColor = clBlack;
+
+protected:
+    // --- Reading steps: each answers whether it read its construct, and when not it leaves the
+    // position where it was.
+    bool ReadDocument();
+    bool ReadFileHeader();
+    bool ReadFontTable();
+    bool ReadFontItem();
+    bool ReadColorTable();
+    bool ReadColorItem();
+    bool ReadDocumentBody();
+    bool ReadAnyImage(int Depth = 0);
+    bool ReadAnyGroup();
+    bool ReadAnyCtrlWord(std::string &Word, int &Number);
+    bool ReadThisCtrlWord(std::string_view Word);
+    bool ReadThisCtrlWord(std::string_view Word, int &Number);
+    bool ReadAnyLiteral(std::string &Text);
+    bool ReadAnyTextual(std::string &Text);
+    bool ReadAnyLiteralCh(char &Ch);
+    bool ReadAnyTextualCh(char &Ch);
+    // The character as UTF-8 (a tab, or a cp1252 byte given in hexadecimal).
+    bool ReadAnyCtrlCh(std::string &Ch);
+    bool ReadAnyWord(std::string &Word);
+    bool ReadThisWord(std::string_view Word);
+    bool ReadAnyNum(int &Number);
+    bool ReadThisText(std::string_view Text);
+    bool ReadThisCh(char Ch);
+    bool ReadCh(char &Ch);
+    void SkipSpaces();
+    void SkipNulls();
+    size_t GetBookmark() const { return FPos; }
+    void GotoBookmark(size_t Bookmark) { FPos = Bookmark; }
+
+private:
+    template <typename Target> void PaintParts(Target &Into, const TRect &Rect);
+    template <typename Target> void ApplyStyle(const TKPRichStyle &Style, Target &Into) const;
+    // The longest run of characters that ReadOneCh reads, and of control characters.
+    bool ReadRun(std::string &Text, bool (TKPRichParser::*ReadOneCh)(char &));
+    void BodyControlWord(const std::string &Word, int Number);
+    void HeaderControlWord(const std::string &Word, int Number);
+    bool ReadBlankThenCtrlWord(std::string_view Word, int &Number);
+    void SplitLiteralRun(const std::string &Text);
+    void AddParts(TKPRichWord &Word, const std::string &Text);
+    // Counts one more paragraph, part or tab (a word holds one part at least); false once the
+    // limit is reached.
+    bool TakeElement();
+    bool IsFull() const { return FElementCount >= TKPRichLimits::MaxElements; }
+    void FormatParagraph(TKPRichParagraph &Paragraph, int64_t Width, int64_t Limit, int64_t &Y);
+
+    std::vector<std::unique_ptr<TKPRichFont>> FFonts;
+    std::vector<std::unique_ptr<TKPRichColor>> FColors;
+    std::unique_ptr<TKPRichStyle> FCurrentStyle;
+    TKPRichParagraph *FCurrentParagraph = nullptr;
+    int FElementCount = 0;
+
+    std::string_view FText; // only while reading
+    size_t FPos = 0;
+    // The text read last, kept whole: a same-length text with the same checksum is still
+    // another text (data-bound rich texts of one template differ in a few characters).
+    std::string FLastText;
+    bool FHasText = false;
+
+    bool FWordWrap = true;
+    int FLayoutWidth = 0;
+    bool FLayoutWordWrap = true;
+    TPoint FExtent;
+    std::unique_ptr<TBitmap> FAuxBmp;
+};
+
+} // namespace kp

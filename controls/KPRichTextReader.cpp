@@ -1,0 +1,691 @@
+// The document tree and the reader. Reading backtracks: every step remembers its position (a
+// bookmark), tries its construct and goes back to the bookmark when the construct is not there,
+// so that the caller can try the next one. Nothing is reported: what cannot be read is passed
+// over as a group or ends the reading, and the paragraphs read so far stay.
+#include "controls/KPRichTextParser.h"
+
+#include "foundation/KPMetaVCL.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kp {
+
+namespace {
+
+constexpr int NoNumber = std::numeric_limits<int>::max();
+
+bool IsLetter(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+bool IsDigitCh(char C) {
+    return C >= '0' && C <= '9';
+}
+
+int HexValue(char C) {
+    if (IsDigitCh(C))
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+uint8_t ColorComponent(int Number) {
+    return static_cast<uint8_t>(std::clamp(Number, 0, 255));
+}
+
+bool IsOneOf(const std::string &Word, std::initializer_list<std::string_view> Words) {
+    for (const std::string_view w : Words)
+        if (SameText(Word, w))
+            return true;
+    return false;
+}
+
+const TKPRichFont &DefaultRichFont() {
+    static const TKPRichFont font;
+    return font;
+}
+
+const TKPRichColor &DefaultRichColor() {
+    static const TKPRichColor color;
+    return color;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Styles and the tree
+
+void TKPRichStyle::Clear() {
+    Bold = Italic = Underline = false;
+    FontSize = FontIndex = ForeColor = BackColor = 0;
+}
+
+void TKPRichStyle::Assign(const TKPRichStyle &Source) {
+    Bold = Source.Bold;
+    Italic = Source.Italic;
+    Underline = Source.Underline;
+    FontSize = Source.FontSize;
+    FontIndex = Source.FontIndex;
+    ForeColor = Source.ForeColor;
+    BackColor = Source.BackColor;
+}
+
+TKPRichElement::TKPRichElement(TKPRichElement *AOwner) : FOwner(AOwner) {
+    if (FOwner)
+        FOwner->FElements.push_back(this);
+}
+
+TKPRichElement::~TKPRichElement() {
+    FreeElements();
+    if (!FOwner)
+        return;
+    // Children usually die last first, so the search from the back is short.
+    auto &siblings = FOwner->FElements;
+    const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (it != siblings.rend())
+        siblings.erase(std::next(it).base());
+}
+
+void TKPRichElement::FreeElements() {
+    while (!FElements.empty()) {
+        TKPRichElement *child = FElements.back();
+        FElements.pop_back();
+        child->FOwner = nullptr;
+        delete child;
+    }
+}
+
+TKPRichElement *TKPRichElement::GetItems(int Index) const {
+    return Index >= 0 && Index < GetCount() ? FElements[static_cast<size_t>(Index)] : nullptr;
+}
+
+TKPRichParagraph *TKPRichElement::Paragraph() const {
+    return dynamic_cast<TKPRichParagraph *>(FOwner);
+}
+
+TKPRichParser *TKPRichElement::Parser() const {
+    for (TKPRichElement *e = FOwner; e; e = e->FOwner)
+        if (auto *parser = dynamic_cast<TKPRichParser *>(e))
+            return parser;
+    return nullptr;
+}
+
+TRect TKPRichObject::GetBounds() const {
+    const TPoint size = GetSize();
+    return {Left, Top, Left + size.X, Top + size.Y};
+}
+
+TKPRichWordPart::TKPRichWordPart(TKPRichElement *AOwner, const std::string &AText, const TKPRichStyle &AStyle)
+    : TKPRichObject(AOwner), Text(AText) {
+    Style.Assign(AStyle);
+}
+
+int TKPRichWord::GetBaseLine() const {
+    int descent = 0;
+    for (const TKPRichElement *e : GetElements())
+        descent = std::max(descent, static_cast<const TKPRichWordPart *>(e)->Descent);
+    return descent;
+}
+
+TPoint TKPRichWord::GetSize() const {
+    int64_t width = 0;
+    int height = 0;
+    for (const TKPRichElement *e : GetElements()) {
+        const auto *part = static_cast<const TKPRichWordPart *>(e);
+        width += part->Width;
+        height = std::max(height, part->Height);
+    }
+    return {ClampToInt(static_cast<double>(width)), height};
+}
+
+std::string TKPRichWord::GetText() const {
+    std::string text;
+    for (const TKPRichElement *e : GetElements())
+        text += static_cast<const TKPRichWordPart *>(e)->Text;
+    return text;
+}
+
+TKPRichWordPart *TKPRichWord::NewPart(const std::string &Text) {
+    TKPRichParser *parser = Parser();
+    return parser ? parser->NewWordPart(*this, Text) : nullptr;
+}
+
+TKPRichWord *TKPRichParagraph::NewWord() {
+    return new TKPRichWord(this);
+}
+
+TKPRichTab *TKPRichParagraph::NewTab() {
+    return new TKPRichTab(this);
+}
+
+TKPRichWord *TKPRichParagraph::CurrentWord() const {
+    return GetElements().empty() ? nullptr : dynamic_cast<TKPRichWord *>(GetElements().back());
+}
+
+TKPRichWord *TKPRichParagraph::NeedCurrentWord() {
+    TKPRichWord *word = CurrentWord();
+    if (word && !word->GetText().starts_with(' '))
+        return word;
+    return NewWord();
+}
+
+int TKPRichParagraph::NextTab(int X) const {
+    const int stop = X < 0 ? 1 : X / TabStopWidth + 1;
+    return stop <= TabStopCount ? stop * TabStopWidth : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKPRichParser: the document
+
+TKPRichParser::TKPRichParser(TKPRichElement *AOwner) : TKPRichElement(AOwner) {}
+
+TKPRichParser::~TKPRichParser() {
+    // The paragraphs reach for the parser while they go.
+    FreeElements();
+}
+
+void TKPRichParser::Clear() {
+    FreeElements();
+    FFonts.clear();
+    FColors.clear();
+    FCurrentStyle.reset();
+    FCurrentParagraph = nullptr;
+    FElementCount = 0;
+    FExtent = {};
+    FLayoutWidth = 0;
+    FLayoutWordWrap = true;
+    Version = DefaultFont = DefaultLanguage = CodePage = ViewKind = 0;
+    Ansi = false;
+}
+
+void TKPRichParser::SetText(const std::string &Text) {
+    if (FHasText && Text == FLastText)
+        return;
+    FHasText = false;
+    Clear();
+    const std::string_view limited = std::string_view(Text).substr(0, TKPRichLimits::MaxTextBytes);
+    const std::string utf8 = IsValidUtf8(limited) ? std::string(limited) : Cp1252ToUtf8(limited);
+    FText = utf8;
+    FPos = 0;
+    try {
+        ReadDocument();
+    } catch (...) {
+        // The text is read again (and raises again) next time.
+        FText = {};
+        throw;
+    }
+    FText = {};
+    FLastText = Text;
+    FHasText = true;
+}
+
+void TKPRichParser::LoadFromStream(TStream &Stream) {
+    const int64_t size = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+    std::string text(static_cast<size_t>(std::min<int64_t>(size, TKPRichLimits::MaxTextBytes)), '\0');
+    text.resize(static_cast<size_t>(Stream.Read(text.data(), static_cast<int64_t>(text.size()))));
+    SetText(text);
+}
+
+TKPRichStyle *TKPRichParser::NeedCurrentStyle() {
+    if (!FCurrentStyle)
+        FCurrentStyle = std::make_unique<TKPRichStyle>();
+    return FCurrentStyle.get();
+}
+
+TKPRichParagraph *TKPRichParser::NeedCurrentParagraph() {
+    return FCurrentParagraph ? FCurrentParagraph : NewParagraph(false);
+}
+
+TKPRichParagraph *TKPRichParser::NewParagraph(bool ClearStyle) {
+    TakeElement();
+    FCurrentParagraph = new TKPRichParagraph(this);
+    if (ClearStyle)
+        NeedCurrentStyle()->Clear();
+    return FCurrentParagraph;
+}
+
+const TKPRichFont &TKPRichParser::GetFont(int Index) const {
+    return Index >= 0 && Index < GetFontCount() ? *FFonts[static_cast<size_t>(Index)] : DefaultRichFont();
+}
+
+const TKPRichColor &TKPRichParser::GetColor(int Index) const {
+    return Index >= 0 && Index < GetColorCount() ? *FColors[static_cast<size_t>(Index)] : DefaultRichColor();
+}
+
+TKPRichParagraph *TKPRichParser::GetParagraphs(int Index) const {
+    return static_cast<TKPRichParagraph *>(GetItems(Index));
+}
+
+TKPRichWordPart *TKPRichParser::NewWordPart(TKPRichWord &Word, const std::string &Text) {
+    TakeElement();
+    auto *part = new TKPRichWordPart(&Word, Text, *NeedCurrentStyle());
+    TCanvas &canvas = *NeedAuxBmp().GetCanvas();
+    CopyStyleToCanvas(part->Style, canvas);
+    part->Width = canvas.TextWidth(Text);
+    part->Height = canvas.TextHeight(Text);
+    part->Descent = CanvasGetDescent(canvas);
+    return part;
+}
+
+bool TKPRichParser::TakeElement() {
+    if (IsFull())
+        return false;
+    ++FElementCount;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small readers
+
+bool TKPRichParser::ReadCh(char &Ch) {
+    if (FPos >= FText.size())
+        return false;
+    Ch = FText[FPos++];
+    return true;
+}
+
+bool TKPRichParser::ReadThisCh(char Ch) {
+    if (FPos < FText.size() && FText[FPos] == Ch) {
+        ++FPos;
+        return true;
+    }
+    return false;
+}
+
+bool TKPRichParser::ReadThisText(std::string_view Text) {
+    if (FText.substr(FPos).starts_with(Text)) {
+        FPos += Text.size();
+        return true;
+    }
+    return false;
+}
+
+void TKPRichParser::SkipSpaces() {
+    while (FPos < FText.size() &&
+           (FText[FPos] == '\r' || FText[FPos] == '\n' || FText[FPos] == 26 || FText[FPos] == ' '))
+        ++FPos;
+}
+
+void TKPRichParser::SkipNulls() {
+    while (FPos < FText.size() && (FText[FPos] == '\r' || FText[FPos] == '\n' || FText[FPos] == 26))
+        ++FPos;
+}
+
+bool TKPRichParser::ReadAnyLiteralCh(char &Ch) {
+    if (FPos >= FText.size())
+        return false;
+    const auto c = static_cast<unsigned char>(FText[FPos]);
+    if (c != '\t' && (c < 32 || c == '\\' || c == '{' || c == '}' || c == 127))
+        return false;
+    Ch = FText[FPos++];
+    return true;
+}
+
+bool TKPRichParser::ReadAnyTextualCh(char &Ch) {
+    if (FPos >= FText.size())
+        return false;
+    const char c = FText[FPos];
+    if (c != ' ' && c != '_' && !IsDigitCh(c) && !IsLetter(c))
+        return false;
+    Ch = FText[FPos++];
+    return true;
+}
+
+bool TKPRichParser::ReadAnyCtrlCh(std::string &Ch) {
+    const size_t bookmark = GetBookmark();
+    if (!ReadThisCh('\\'))
+        return false;
+    if (std::string word; ReadAnyWord(word)) {
+        if (SameText(word, "tab")) {
+            Ch = "\t";
+            return true;
+        }
+    } else if (ReadThisCh('\'') && FPos + 2 <= FText.size()) {
+        const int high = HexValue(FText[FPos]);
+        const int low = HexValue(FText[FPos + 1]);
+        if (high >= 0 && low >= 0) {
+            FPos += 2;
+            Ch = Cp1252ToUtf8(std::string(1, static_cast<char>(high * 16 + low)));
+            return true;
+        }
+    }
+    GotoBookmark(bookmark);
+    return false;
+}
+
+bool TKPRichParser::ReadRun(std::string &Text, bool (TKPRichParser::*ReadOneCh)(char &)) {
+    Text.clear();
+    for (;;) {
+        char c;
+        std::string ch;
+        if ((this->*ReadOneCh)(c))
+            Text += c;
+        else if (ReadAnyCtrlCh(ch))
+            Text += ch;
+        else
+            return !Text.empty();
+    }
+}
+
+bool TKPRichParser::ReadAnyLiteral(std::string &Text) {
+    return ReadRun(Text, &TKPRichParser::ReadAnyLiteralCh);
+}
+
+bool TKPRichParser::ReadAnyTextual(std::string &Text) {
+    return ReadRun(Text, &TKPRichParser::ReadAnyTextualCh);
+}
+
+bool TKPRichParser::ReadAnyWord(std::string &Word) {
+    const size_t start = FPos;
+    while (FPos < FText.size() && (IsLetter(FText[FPos]) || FText[FPos] == '_'))
+        ++FPos;
+    Word.assign(FText.substr(start, FPos - start));
+    return !Word.empty();
+}
+
+bool TKPRichParser::ReadThisWord(std::string_view Word) {
+    const size_t bookmark = GetBookmark();
+    if (std::string read; ReadAnyWord(read) && SameText(read, Word))
+        return true;
+    GotoBookmark(bookmark);
+    return false;
+}
+
+bool TKPRichParser::ReadAnyNum(int &Number) {
+    const size_t start = FPos;
+    if (FPos < FText.size() && (FText[FPos] == '-' || FText[FPos] == '+'))
+        ++FPos;
+    while (FPos < FText.size() && IsDigitCh(FText[FPos]))
+        ++FPos;
+    if (FPos == start)
+        return false;
+    // A sign alone, or a number beyond the integer range, raises the conversion error.
+    Number = StrToInt(FText.substr(start, FPos - start));
+    return true;
+}
+
+bool TKPRichParser::ReadAnyCtrlWord(std::string &Word, int &Number) {
+    const size_t bookmark = GetBookmark();
+    if (!ReadThisCh('\\'))
+        return false;
+    if (ReadThisCh('\r')) {
+        ReadThisCh('\n');
+        Word = "par";
+    } else if (ReadThisCh('\n')) {
+        Word = "par";
+    } else if (ReadThisCh('*')) {
+        Word = "*";
+    } else if (!ReadAnyWord(Word) || SameText(Word, "tab")) {
+        GotoBookmark(bookmark);
+        return false;
+    }
+    if (!ReadAnyNum(Number))
+        Number = NoNumber;
+    ReadThisCh(' ');
+    return true;
+}
+
+bool TKPRichParser::ReadThisCtrlWord(std::string_view Word, int &Number) {
+    const size_t bookmark = GetBookmark();
+    if (std::string read; ReadAnyCtrlWord(read, Number) && SameText(read, Word))
+        return true;
+    GotoBookmark(bookmark);
+    return false;
+}
+
+bool TKPRichParser::ReadThisCtrlWord(std::string_view Word) {
+    int number;
+    return ReadThisCtrlWord(Word, number);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document and its tables
+
+bool TKPRichParser::ReadDocument() {
+    if (!FText.starts_with('{'))
+        return ReadDocumentBody();
+    const size_t bookmark = GetBookmark();
+    ReadThisCh('{');
+    if (!ReadFileHeader()) {
+        GotoBookmark(bookmark);
+        return false;
+    }
+    SkipSpaces();
+    ReadFontTable();
+    SkipSpaces();
+    ReadColorTable();
+    SkipSpaces();
+    ReadDocumentBody();
+    return ReadThisCh('}');
+}
+
+bool TKPRichParser::ReadFileHeader() {
+    if (!ReadThisCtrlWord("rtf", Version))
+        return false;
+    SkipSpaces();
+    std::string word;
+    int number;
+    while (ReadAnyCtrlWord(word, number)) {
+        HeaderControlWord(word, number);
+        SkipSpaces();
+    }
+    return true;
+}
+
+void TKPRichParser::HeaderControlWord(const std::string &Word, int Number) {
+    if (SameText(Word, "ansi"))
+        Ansi = true;
+    else if (SameText(Word, "ansicpg"))
+        CodePage = Number;
+    else if (SameText(Word, "deff"))
+        DefaultFont = Number;
+    else if (SameText(Word, "FileDefLang"))
+        DefaultLanguage = Number;
+}
+
+bool TKPRichParser::ReadFontTable() {
+    const size_t bookmark = GetBookmark();
+    if (!ReadThisCh('{') || !ReadThisCtrlWord("fonttbl")) {
+        GotoBookmark(bookmark);
+        return false;
+    }
+    SkipSpaces();
+    while (ReadFontItem())
+        SkipSpaces();
+    if (ReadThisCh('}'))
+        return true;
+    // The fonts read before the failing item stay.
+    GotoBookmark(bookmark);
+    return false;
+}
+
+bool TKPRichParser::ReadFontItem() {
+    const size_t bookmark = GetBookmark();
+    auto font = std::make_unique<TKPRichFont>();
+    const auto fail = [&] {
+        GotoBookmark(bookmark);
+        return false;
+    };
+    if (!ReadThisCh('{'))
+        return fail();
+    SkipSpaces();
+    if (!ReadThisCtrlWord("f", font->Number))
+        return fail();
+    SkipSpaces();
+    std::string word;
+    int number;
+    while (ReadAnyCtrlWord(word, number)) {
+        if (IsOneOf(word, {"fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech", "fbidi"}))
+            font->Family = LowerCase(word.substr(1));
+        else if (SameText(word, "fcharset"))
+            font->Charset = number;
+        SkipSpaces();
+    }
+    if (!ReadAnyTextual(font->Name) || !ReadThisCh(';') || !ReadThisCh('}'))
+        return fail();
+    if (GetFontCount() < TKPRichLimits::MaxTableEntries)
+        FFonts.push_back(std::move(font));
+    return true;
+}
+
+bool TKPRichParser::ReadColorTable() {
+    const size_t bookmark = GetBookmark();
+    if (!ReadThisCh('{') || !ReadThisCtrlWord("colortbl")) {
+        GotoBookmark(bookmark);
+        return false;
+    }
+    SkipSpaces();
+    ReadThisCh(';'); // the default colour, which has no entry
+    SkipSpaces();
+    while (ReadColorItem())
+        SkipSpaces();
+    if (ReadThisCh('}'))
+        return true;
+    GotoBookmark(bookmark);
+    return false;
+}
+
+bool TKPRichParser::ReadColorItem() {
+    const size_t bookmark = GetBookmark();
+    int red, green, blue;
+    if (!ReadThisCtrlWord("red", red) || !ReadBlankThenCtrlWord("green", green) ||
+        !ReadBlankThenCtrlWord("blue", blue) || (SkipSpaces(), !ReadThisCh(';'))) {
+        GotoBookmark(bookmark);
+        return false;
+    }
+    if (GetColorCount() < TKPRichLimits::MaxTableEntries) {
+        auto color = std::make_unique<TKPRichColor>();
+        color->Red = ColorComponent(red);
+        color->Green = ColorComponent(green);
+        color->Blue = ColorComponent(blue);
+        FColors.push_back(std::move(color));
+    }
+    return true;
+}
+
+bool TKPRichParser::ReadBlankThenCtrlWord(std::string_view Word, int &Number) {
+    SkipSpaces();
+    return ReadThisCtrlWord(Word, Number);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The body
+
+bool TKPRichParser::ReadDocumentBody() {
+    const size_t start = GetBookmark();
+    std::string word;
+    std::string text;
+    int number;
+    while (!IsFull()) {
+        SkipNulls();
+        if (ReadAnyCtrlWord(word, number))
+            BodyControlWord(word, number);
+        else if (ReadAnyLiteral(text))
+            SplitLiteralRun(text);
+        else if (!ReadAnyImage() && !ReadAnyGroup())
+            break;
+    }
+    return GetBookmark() != start;
+}
+
+void TKPRichParser::BodyControlWord(const std::string &Word, int Number) {
+    TKPRichStyle &style = *NeedCurrentStyle();
+    const bool on = Number != 0;
+    if (SameText(Word, "viewkind"))
+        ViewKind = Number;
+    else if (SameText(Word, "par"))
+        NewParagraph(false);
+    else if (SameText(Word, "pard"))
+        NewParagraph(true);
+    else if (SameText(Word, "plain"))
+        style.Clear();
+    else if (SameText(Word, "f"))
+        style.FontIndex = Number;
+    else if (SameText(Word, "fs"))
+        style.FontSize = std::clamp(Number == NoNumber ? 0 : Number, 0, TKPRichLimits::MaxFontSize);
+    else if (SameText(Word, "b"))
+        style.Bold = on;
+    else if (SameText(Word, "i"))
+        style.Italic = on;
+    else if (SameText(Word, "ul"))
+        style.Underline = on;
+    else if (SameText(Word, "ulnone"))
+        style.Underline = false;
+    else if (SameText(Word, "cf"))
+        style.ForeColor = Number;
+    else if (SameText(Word, "cb"))
+        style.BackColor = Number;
+    else if (IsOneOf(Word, {"ql", "qr", "qc", "qj"}))
+        NeedCurrentParagraph()->Alignment = LowerCase(Word)[1];
+}
+
+void TKPRichParser::SplitLiteralRun(const std::string &Text) {
+    size_t i = 0;
+    while (i < Text.size() && !IsFull()) {
+        TKPRichParagraph &paragraph = *NeedCurrentParagraph();
+        if (Text[i] == '\t') {
+            TakeElement();
+            paragraph.NewTab();
+            ++i;
+            continue;
+        }
+        const bool blanks = Text[i] == ' ';
+        size_t end = i;
+        while (end < Text.size() && Text[end] != '\t' && (Text[end] == ' ') == blanks)
+            ++end;
+        AddParts(blanks ? *paragraph.NewWord() : *paragraph.NeedCurrentWord(), Text.substr(i, end - i));
+        i = end;
+    }
+}
+
+void TKPRichParser::AddParts(TKPRichWord &Word, const std::string &Text) {
+    // A very long run is measured in pieces, each cut at a character's start.
+    for (size_t start = 0; start < Text.size() && !IsFull();) {
+        size_t end = std::min(Text.size(), start + TKPRichLimits::MaxPartBytes);
+        while (end > start + 1 && end < Text.size() && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80)
+            --end;
+        NewWordPart(Word, Text.substr(start, end - start));
+        start = end;
+    }
+}
+
+bool TKPRichParser::ReadAnyImage(int Depth) {
+    const size_t bookmark = GetBookmark();
+    if (Depth >= TKPRichLimits::MaxGroupDepth || !ReadThisCh('{'))
+        return false;
+    std::string word;
+    int number;
+    for (;;) {
+        SkipNulls();
+        if (ReadThisCh('}'))
+            return true;
+        if (!ReadAnyCtrlWord(word, number) && !ReadAnyImage(Depth + 1)) {
+            GotoBookmark(bookmark);
+            return false;
+        }
+    }
+}
+
+bool TKPRichParser::ReadAnyGroup() {
+    if (!ReadThisCh('{'))
+        return false;
+    // Counted, not followed: a group nests as deep as the text likes.
+    size_t depth = 1;
+    while (depth && FPos < FText.size()) {
+        const char c = FText[FPos++];
+        if (c == '\\' && FPos < FText.size())
+            ++FPos; // an escaped brace or backslash
+        else if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
+    }
+    return true;
+}
+
+} // namespace kp

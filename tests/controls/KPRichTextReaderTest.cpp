@@ -1,0 +1,277 @@
+// The rich-text reader: texts to trees of paragraphs, words and tabs (written out compactly), the
+// header values, the font and colour tables with their damaged forms, character styles, the
+// number errors, re-reading only a changed text, and hostile texts that must neither crash, hang
+// nor grow without bound.
+#include "controls/KPRichTextParser.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace kp::test {
+namespace {
+
+// Paragraphs as "{...}", their elements separated by "|", a tab as "<tab>".
+std::string Tree(const TKPRichParser &Parser) {
+    std::string out;
+    for (int p = 0; p < Parser.GetParagraphCount(); ++p) {
+        out += "{";
+        const TKPRichElementList &elements = Parser.GetParagraphs(p)->GetElements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (i)
+                out += "|";
+            const auto *word = dynamic_cast<const TKPRichWord *>(elements[i]);
+            out += word ? word->GetText() : "<tab>";
+        }
+        out += "}";
+    }
+    return out;
+}
+
+std::string Read(const std::string &Text) {
+    TKPRichParser parser;
+    parser.SetText(Text);
+    return Tree(parser);
+}
+
+// The first word part of the last paragraph that has one.
+const TKPRichWordPart *FirstPart(const TKPRichParser &Parser, int Paragraph = 0, int Element = 0) {
+    const TKPRichElement *word = Parser.GetParagraphs(Paragraph)->GetItems(Element);
+    return word ? dynamic_cast<const TKPRichWordPart *>(word->GetItems(0)) : nullptr;
+}
+
+struct TTreeCase {
+    const char *Name;
+    std::string Text;
+    const char *Tree;
+};
+
+class RichTextTrees : public ::testing::TestWithParam<TTreeCase> {};
+
+TEST_P(RichTextTrees, ReadAsWritten) {
+    EXPECT_EQ(GetParam().Tree, Read(GetParam().Text)) << GetParam().Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichTextTrees,
+    ::testing::Values(
+        TTreeCase{"BraceWithoutRtfIsEmpty", "{hello}", ""},
+        TTreeCase{"BraceWithOtherWordIsEmpty", "{\\ansi hello}", ""},
+        TTreeCase{"PlainTextIsOneParagraph", "Hello  World", "{Hello|  |World}"},
+        // Line breaks are skipped, so the lines run together.
+        TTreeCase{"PlainLinesRunTogether", "Hello\r\nWorld\nagain", "{HelloWorldagain}"},
+        // The blank after a control word belongs to it.
+        TTreeCase{"PlainBackslashWordsVanish", "see C:\\temp now", "{see| |C:now}"},
+        TTreeCase{"DoubledBackslashEndsTheReading", "one\\\\two", "{one}"}, TTreeCase{"EmptyText", "", ""},
+        TTreeCase{"ParAtTheEndLeavesAnEmptyParagraph", "{\\rtf1 a\\par}", "{a}{}"},
+        TTreeCase{"ParThenPardLeavesAnEmptyParagraphBetween", "{\\rtf1 a\\par\\pard b}", "{a}{}{b}"},
+        TTreeCase{"BackslashLineBreakIsPar", "{\\rtf1 a\\\r\nb\\\nc}", "{a}{b}{c}"},
+        // The blank after the control character tab is ordinary text.
+        TTreeCase{"TabThenBlank", "{\\rtf1 a\\tab b}", "{a|<tab>| |b}"},
+        TTreeCase{"TabCharacter", "a\tb", "{a|<tab>|b}"},
+        TTreeCase{"HexCharactersAreCp1252", "{\\rtf1 caf\\'e9 \\'80}", "{caf\xC3\xA9| |\xE2\x82\xAC}"},
+        TTreeCase{"StyleChangesSplitNoWord", "{\\rtf1 ab\\b cd\\b0 ef}", "{abcdef}"},
+        TTreeCase{"GeneratorGroupIsPassedOver", "{\\rtf1 {\\*\\generator Writer 1.0;}Hello}", "{Hello}"},
+        TTreeCase{"PictureGroupIsPassedOver", "{\\rtf1 x{\\pict\\pngblip 89504e47}y}", "{xy}"},
+        TTreeCase{"ControlGroupIsPassedOver", "{\\rtf1 x{\\b{\\i}}y}", "{xy}"},
+        TTreeCase{"UnknownControlWordsArePassedOver", "{\\rtf1\\ansi\\deff0 \\li720\\sa200 Text}", "{Text}"},
+        TTreeCase{"ClosingBraceEndsTheDocument", "{\\rtf1 a}b", "{a}"},
+        TTreeCase{"DigitAfterBackslashEndsTheBody", "{\\rtf1 a\\1b}", "{a}"},
+        TTreeCase{"UnclosedGroupRunsToTheEnd", "{\\rtf1 a{b c", "{a}"},
+        TTreeCase{"NotUtf8IsCp1252", "caf\xE9", "{caf\xC3\xA9}"},
+        TTreeCase{"Utf8StaysUtf8", "caf\xC3\xA9", "{caf\xC3\xA9}"}),
+    [](const ::testing::TestParamInfo<TTreeCase> &Info) { return std::string(Info.param.Name); });
+
+TEST(RichTextReader, KeepsTheHeaderValues) {
+    TKPRichParser parser;
+    parser.SetText("{\\rtf1\\ansi\\ansicpg1252\\deff2\\FileDefLang1046{\\fonttbl}\\viewkind4 x}");
+    EXPECT_EQ(1, parser.Version);
+    EXPECT_TRUE(parser.Ansi);
+    EXPECT_EQ(1252, parser.CodePage);
+    EXPECT_EQ(2, parser.DefaultFont);
+    EXPECT_EQ(1046, parser.DefaultLanguage);
+    EXPECT_EQ(4, parser.ViewKind);
+    parser.SetText("plain");
+    EXPECT_EQ(0, parser.Version);
+    EXPECT_FALSE(parser.Ansi);
+}
+
+constexpr const char *Tables = "{\\rtf1\\ansi"
+                               "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman Times New Roman;}"
+                               "{\\f2\\fmodern\\fcharset2 Courier_New;}}"
+                               "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+
+TEST(RichTextReader, ReadsTheFontAndColourTables) {
+    TKPRichParser parser;
+    parser.SetText(std::string(Tables) + "x}");
+    ASSERT_EQ(3, parser.GetFontCount());
+    EXPECT_EQ("Arial", parser.GetFont(0).Name);
+    EXPECT_EQ("swiss", parser.GetFont(0).Family);
+    EXPECT_EQ("Times New Roman", parser.GetFont(1).Name);
+    EXPECT_EQ("roman", parser.GetFont(1).Family);
+    EXPECT_EQ(2, parser.GetFont(2).Number);
+    EXPECT_EQ(2, parser.GetFont(2).Charset);
+    // An index outside the table gives the default font.
+    EXPECT_EQ("Arial", parser.GetFont(7).Name);
+    EXPECT_EQ("nil", parser.GetFont(-1).Family);
+    ASSERT_EQ(2, parser.GetColorCount());
+    EXPECT_EQ(255, parser.GetColor(0).Red);
+    EXPECT_EQ(255, parser.GetColor(1).Blue);
+    EXPECT_EQ(0, parser.GetColor(2).Red + parser.GetColor(2).Green + parser.GetColor(2).Blue);
+}
+
+TEST(RichTextReader, StylesTakeTheirTableEntries) {
+    TKPRichParser parser;
+    parser.SetText(std::string(Tables) + "\\f1\\fs25\\cf1\\cb2 a \\plain\\f7\\cf0 b}");
+    const TKPRichWordPart *a = FirstPart(parser, 0, 0);
+    const TKPRichWordPart *b = FirstPart(parser, 0, 2);
+    ASSERT_TRUE(a && b) << Tree(parser);
+    EXPECT_EQ(1, a->Style.FontIndex);
+    EXPECT_EQ(25, a->Style.FontSize);
+    EXPECT_EQ(1, a->Style.ForeColor); // the table's first colour, red
+    EXPECT_EQ(2, a->Style.BackColor);
+    EXPECT_EQ(255, parser.GetColor(a->Style.ForeColor - 1).Red);
+    EXPECT_EQ(7, b->Style.FontIndex);
+    EXPECT_EQ("Arial", parser.GetFont(b->Style.FontIndex).Name);
+    EXPECT_EQ(0, b->Style.ForeColor);
+    EXPECT_EQ(0, b->Style.FontSize);
+}
+
+// The header takes every control word up to the first thing that is none: the body starts after
+// a table (here an empty font table) or a text.
+constexpr const char *Head = "{\\rtf1{\\fonttbl}";
+
+TEST(RichTextReader, ControlWordsBeforeTheTablesBelongToTheHeader) {
+    TKPRichParser parser;
+    parser.SetText("{\\rtf1\\b\\par x}");
+    EXPECT_EQ("{x}", Tree(parser));
+    EXPECT_FALSE(FirstPart(parser)->Style.Bold);
+}
+
+TEST(RichTextReader, BoldItalicAndUnderlineTurnOnAndOff) {
+    const struct {
+        const char *Control;
+        bool Bold, Italic, Underline;
+    } cases[] = {{"\\b", true, false, false},           {"\\b1", true, false, false},
+                 {"\\b\\b0", false, false, false},      {"\\i\\ul", false, true, true},
+                 {"\\ul\\ulnone", false, false, false}, {"\\b\\i\\plain", false, false, false},
+                 {"\\b\\pard", false, false, false},    {"\\b\\par", true, false, false}};
+    for (const auto &c : cases) {
+        TKPRichParser parser;
+        parser.SetText(std::string(Head) + c.Control + " x}");
+        const TKPRichParagraph *last = parser.GetParagraphs(parser.GetParagraphCount() - 1);
+        ASSERT_EQ(1, last->GetCount()) << c.Control << Tree(parser);
+        const auto *part = static_cast<const TKPRichWordPart *>(last->GetItems(0)->GetItems(0));
+        EXPECT_EQ(c.Bold, part->Style.Bold) << c.Control;
+        EXPECT_EQ(c.Italic, part->Style.Italic) << c.Control;
+        EXPECT_EQ(c.Underline, part->Style.Underline) << c.Control;
+    }
+}
+
+TEST(RichTextReader, ParagraphAlignments) {
+    TKPRichParser parser;
+    parser.SetText(std::string(Head) + "\\qc a\\par\\qr b\\par\\qj c\\pard d\\par\\ql e}");
+    std::string alignments;
+    for (int p = 0; p < parser.GetParagraphCount(); ++p)
+        alignments += parser.GetParagraphs(p)->Alignment;
+    EXPECT_EQ("crjll", alignments);
+}
+
+// The items of a damaged font table are kept up to the failing one; the table's place then holds
+// no colour table, and the body passes over both as groups.
+TEST(RichTextReader, AFontTableWithNestedGroupsIsSkippedWhole) {
+    TKPRichParser parser;
+    parser.SetText("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1{\\*\\panose 0}Symbol;}{\\f2 Courier;}}"
+                   "{\\colortbl;\\red255\\green0\\blue0;}\\f1\\cf1 x}");
+    ASSERT_EQ(1, parser.GetFontCount());
+    EXPECT_EQ("Arial", parser.GetFont(0).Name);
+    EXPECT_EQ(0, parser.GetColorCount());
+    EXPECT_EQ("{x}", Tree(parser));
+    EXPECT_EQ("Arial", parser.GetFont(FirstPart(parser)->Style.FontIndex).Name);
+}
+
+TEST(RichTextReader, ANumberThatIsNoIntegerRaises) {
+    for (const char *text : {"{\\rtf1 \\fs99999999999 x}", "{\\rtf1 \\fs- x}", "\\li+ x"}) {
+        TKPRichParser parser;
+        EXPECT_THROW(parser.SetText(text), EConvertError) << text;
+        // Not remembered as read: the same text raises again.
+        EXPECT_THROW(parser.SetText(text), EConvertError) << text;
+    }
+    TKPRichParser parser;
+    parser.SetText("{\\rtf1 \\fs-4\\li+20 x}");
+    EXPECT_EQ("{x}", Tree(parser));
+}
+
+TEST(RichTextReader, ReadsAgainOnlyAChangedText) {
+    TKPRichParser parser;
+    parser.SetText("{\\rtf1 abc}");
+    const TKPRichParagraph *first = parser.GetParagraphs(0);
+    parser.SetText("{\\rtf1 abc}");
+    EXPECT_EQ(first, parser.GetParagraphs(0));
+    // Same length, another text.
+    parser.SetText("{\\rtf1 abd}");
+    EXPECT_EQ("{abd}", Tree(parser));
+    TMemoryStream stream;
+    const std::string text = "from a stream";
+    stream.Write(text.data(), static_cast<int64_t>(text.size()));
+    stream.SetPosition(0);
+    parser.LoadFromStream(stream);
+    EXPECT_EQ("{from| |a| |stream}", Tree(parser));
+}
+
+TEST(RichTextReader, ClearEmptiesTheDocument) {
+    TKPRichParser parser;
+    parser.SetText(std::string(Tables) + "x}");
+    parser.Clear();
+    EXPECT_EQ(0, parser.GetParagraphCount());
+    EXPECT_EQ(0, parser.GetFontCount());
+    EXPECT_EQ(0, parser.GetColorCount());
+}
+
+TEST(RichTextReader, ElementsKnowTheirParagraphAndParser) {
+    TKPRichParser parser;
+    parser.SetText("ab cd");
+    TKPRichParagraph *paragraph = parser.GetParagraphs(0);
+    TKPRichElement *word = paragraph->GetItems(0);
+    EXPECT_EQ(paragraph, word->Paragraph());
+    EXPECT_EQ(&parser, word->Parser());
+    EXPECT_EQ(&parser, word->GetItems(0)->Parser());
+    delete word; // leaves its paragraph
+    EXPECT_EQ(2, paragraph->GetCount());
+    EXPECT_EQ(nullptr, paragraph->GetItems(5));
+}
+
+// Texts a data field may hold: each is read in bounded time and memory, without a crash.
+TEST(RichTextReader, SurvivesHostileTexts) {
+    const std::string texts[] = {
+        std::string(100000, '{'),
+        "{\\rtf1 " + std::string(100000, '{') + "\\b" + std::string(100000, '}') + "x}",
+        "{\\rtf1 " + std::string(50000, '}'),
+        std::string("{\\rtf1 \0\x01\x7F\xFF{\\'zz\\'4", 20),
+        "{\\rtf1{\\fonttbl" + std::string(20000, '{'),
+        "{\\rtf1{\\colortbl;" + std::string(20000, ';'),
+        "{\\rtf1 \\fs2147483647\\f2147483647\\cf2147483647 big}",
+        std::string(300000, 'a'),
+        [] {
+            std::string many;
+            for (int i = 0; i < 150000; ++i)
+                many += "a\\tab\\par ";
+            return "{\\rtf1 " + many + "}";
+        }(),
+    };
+    for (const std::string &text : texts) {
+        TKPRichParser parser;
+        const auto start = std::chrono::steady_clock::now();
+        parser.SetText(text);
+        int elements = parser.GetParagraphCount();
+        for (int p = 0; p < parser.GetParagraphCount(); ++p)
+            elements += parser.GetParagraphs(p)->GetCount();
+        EXPECT_LE(elements, 2 * TKPRichLimits::MaxElements) << text.substr(0, 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << text.substr(0, 20);
+    }
+}
+
+} // namespace
+} // namespace kp::test
