@@ -266,39 +266,38 @@ void TKPPDFFilter::FixupPageSetup() {
 namespace {
 
 // The exact decimal rounding of X to four places, trailing zeros dropped.
-void AppendFixedFour(std::string &Out, double X) {
+char *FormatFixedFour(char *Out, double X) {
     char buffer[40];
     char *end = std::to_chars(buffer, buffer + sizeof buffer, X, std::chars_format::fixed, 4).ptr;
     while (end[-1] == '0')
         --end;
     if (end[-1] == '.')
         --end;
-    const std::string_view text(buffer, end - buffer);
-    Out.append(text == "-0" ? std::string_view("0") : text);
+    std::string_view text(buffer, end - buffer);
+    if (text == "-0")
+        text = "0";
+    return std::copy(text.begin(), text.end(), Out);
 }
 
 } // namespace
 
-void AppendPdfNumber(std::string &Out, double X) {
+char *FormatPdfNumber(char *Out, double X) {
     // Page coordinates are ints: the clamp only keeps a damaged value's text short.
     X = std::isfinite(X) ? std::clamp(X, -1e14, 1e14) : 0.0;
     // Ten thousandths as a whole number print faster than the double, and every page has many
-    // numbers. The product rounds to the same side of a half as X itself, so only a product that
-    // is a half exactly needs the exact decimal rounding.
+    // numbers. The product lies within a part in 2^53 of the exact one, so only a product whose
+    // rest comes that close to a half needs the exact decimal rounding.
     const double scaled = X * 10000;
     const double rounded = std::nearbyint(scaled);
-    if (std::abs(scaled - rounded) == 0.5) {
-        AppendFixedFour(Out, X);
-        return;
-    }
+    if (std::abs(std::abs(scaled - rounded) - 0.5) <= std::abs(scaled) * 0x1p-52)
+        return FormatFixedFour(Out, X);
     auto units = static_cast<int64_t>(rounded);
-    char buffer[32];
-    char *end = buffer;
+    char *end = Out;
     if (units < 0) {
         *end++ = '-';
         units = -units;
     }
-    end = std::to_chars(end, buffer + sizeof buffer, units / 10000).ptr;
+    end = std::to_chars(end, Out + PdfNumberChars, units / 10000).ptr;
     if (int fraction = static_cast<int>(units % 10000); fraction != 0) {
         *end = '.';
         for (int i = 4; i > 0; --i, fraction /= 10)
@@ -307,24 +306,36 @@ void AppendPdfNumber(std::string &Out, double X) {
         while (end[-1] == '0')
             --end;
     }
-    Out.append(buffer, static_cast<size_t>(end - buffer));
+    return end;
 }
 
-void AppendPdfString(std::string &Out, std::string_view Text) {
+void AppendPdfNumber(std::string &Out, double X) {
+    char buffer[PdfNumberChars];
+    Out.append(buffer, static_cast<size_t>(FormatPdfNumber(buffer, X) - buffer));
+}
+
+char *FormatPdfString(char *Out, std::string_view Text) {
     for (const char ch : Text) {
         const auto byte = static_cast<unsigned char>(ch);
         if (ch == '(' || ch == ')' || ch == '\\') {
-            Out += '\\';
-            Out += ch;
+            *Out++ = '\\';
+            *Out++ = ch;
         } else if (byte < 32 || byte == 127) {
-            Out += '\\';
-            Out += static_cast<char>('0' + (byte >> 6));
-            Out += static_cast<char>('0' + ((byte >> 3) & 7));
-            Out += static_cast<char>('0' + (byte & 7));
+            *Out++ = '\\';
+            *Out++ = static_cast<char>('0' + (byte >> 6));
+            *Out++ = static_cast<char>('0' + ((byte >> 3) & 7));
+            *Out++ = static_cast<char>('0' + (byte & 7));
         } else {
-            Out += ch;
+            *Out++ = ch;
         }
     }
+    return Out;
+}
+
+void AppendPdfString(std::string &Out, std::string_view Text) {
+    const size_t start = Out.size();
+    Out.resize(start + Text.size() * 4);
+    Out.resize(static_cast<size_t>(FormatPdfString(Out.data() + start, Text) - Out.data()));
 }
 
 void AppendPdfName(std::string &Out, std::string_view Name) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "filters/KPFilters.h"
+#include "filters/KPPDFContent.h"
 #include "foundation/KPGraphicSurface.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -275,7 +276,7 @@ private:
     // The size of a page: its own, or the run's print size for a page without one.
     void PageSize(const TKPGraphicSurface &Page, int &Width, int &Height) const;
 
-    // Page content (KPPDFFilterPage.cpp). Each object's lines gather in FContent.
+    // Page content (KPPDFFilterPage.cpp). The objects' lines gather in FContent.
     void WritePageObjects(const TKPGraphicSurface &Page);
     void WriteObject(TKPGraphicObject &Obj);
     void WriteShape(const TKPPenBrushObject &Shape, bool Ellipse);
@@ -296,10 +297,10 @@ private:
     // it: lower left corner, width, height.
     std::string PDF_PointStr(double X, double Y) const;
     std::string PDF_BoundsStr(double Left, double Top, double Right, double Bottom) const;
-    void AppendPoint(std::string &Out, double X, double Y) const;
-    void AppendBounds(std::string &Out, double Left, double Top, double Right, double Bottom) const;
+    void AppendPoint(TKPPDFContent &Out, double X, double Y) const;
+    void AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right, double Bottom) const;
     static std::string RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue);
-    static void AppendRGB(std::string &Out, const TKPMetaColor &Color);
+    static void AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color);
 
     // Fonts (KPPDFFilterFonts.cpp).
     int GetFontId(const std::string &Name, TKPMetaFontStyles Style);
@@ -356,9 +357,9 @@ private:
     // Set when a page failed: the end of the run then discards the document.
     bool FRunFailed = false;
     std::vector<std::unique_ptr<TKPImageFile>> FImageFiles;
-    std::string FContent;
+    TKPPDFContent FContent;
     TKPMetaColor FFillColor;
-    std::string FFillLine;
+    TKPPDFContent FFillLine;
     std::unique_ptr<TBitmap> FFontSizeBitmap;
 };
 

@@ -22,6 +22,8 @@ constexpr TKPMetaPenStyle PenInsideFrame = 7;
 constexpr TKPMetaPenMode PenModeNop = 3;
 constexpr TKPMetaBrushStyle BrushClear = 2;
 constexpr std::string_view LineEnd = "\r\n";
+// How much content gathers before it goes to the output.
+constexpr size_t ContentPiece = 1 << 16;
 
 bool Strokes(const TKPMetaPen &Pen) {
     return Pen.GetStyle() != PenClear && Pen.GetMode() != PenModeNop;
@@ -68,81 +70,87 @@ const char *PaintOperator(bool Stroke, bool Fill, bool Closed) {
 // Coordinates
 
 std::string TKPPDFFilter::PDF_PointStr(double X, double Y) const {
-    std::string text;
+    TKPPDFContent text;
     AppendPoint(text, X, Y);
-    return text;
+    return std::string(text.View());
 }
 
 std::string TKPPDFFilter::PDF_BoundsStr(double Left, double Top, double Right, double Bottom) const {
-    std::string text;
+    TKPPDFContent text;
     AppendBounds(text, Left, Top, Right, Bottom);
-    return text;
+    return std::string(text.View());
 }
 
 std::string TKPPDFFilter::RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue) {
-    std::string text;
+    TKPPDFContent text;
     AppendRGB(text, MetaColor(Red, Green, Blue));
-    return text;
+    return std::string(text.View());
 }
 
-void TKPPDFFilter::AppendPoint(std::string &Out, double X, double Y) const {
-    AppendPdfNumber(Out, PDF_PixelsToPoints(X));
-    Out += ' ';
-    AppendPdfNumber(Out, PDF_PixelsToPoints(FPageHeight - Y));
+void TKPPDFFilter::AppendPoint(TKPPDFContent &Out, double X, double Y) const {
+    Out.AddNumber(PDF_PixelsToPoints(X));
+    Out.Add(' ');
+    Out.AddNumber(PDF_PixelsToPoints(FPageHeight - Y));
 }
 
-void TKPPDFFilter::AppendBounds(std::string &Out, double Left, double Top, double Right,
+void TKPPDFFilter::AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right,
                                 double Bottom) const {
     AppendPoint(Out, Left, Bottom);
-    Out += ' ';
-    AppendPdfNumber(Out, PDF_PixelsToPoints(Right - Left));
-    Out += ' ';
-    AppendPdfNumber(Out, PDF_PixelsToPoints(Bottom - Top));
+    Out.Add(' ');
+    Out.AddNumber(PDF_PixelsToPoints(Right - Left));
+    Out.Add(' ');
+    Out.AddNumber(PDF_PixelsToPoints(Bottom - Top));
 }
 
-void TKPPDFFilter::AppendRGB(std::string &Out, const TKPMetaColor &Color) {
-    AppendPdfNumber(Out, Color.Red / 255.0);
-    Out += ' ';
-    AppendPdfNumber(Out, Color.Green / 255.0);
-    Out += ' ';
-    AppendPdfNumber(Out, Color.Blue / 255.0);
+void TKPPDFFilter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
+    Out.AddNumber(Color.Red / 255.0);
+    Out.Add(' ');
+    Out.AddNumber(Color.Green / 255.0);
+    Out.Add(' ');
+    Out.AddNumber(Color.Blue / 255.0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Objects
 
 void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
+    // What a failed page left is not this page's.
+    FContent.Clear();
     for (int i = 0; i < Page.GetObjectCount(); ++i) {
-        FContent.clear();
         WriteObject(*Page.GetObjects(i));
-        Write(FContent);
+        if (FContent.Size() >= ContentPiece) {
+            Write(FContent.View());
+            FContent.Clear();
+        }
     }
+    Write(FContent.View());
+    FContent.Clear();
 }
 
 void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen) {
-    std::string &out = FContent;
-    AppendPdfNumber(out, PDF_PixelsToPoints(Pen.GetWidth()));
-    out += " w\r\n0 J\r\n";
-    out += DashLine(Pen.GetStyle());
-    out += LineEnd;
+    TKPPDFContent &out = FContent;
+    out.AddNumber(PDF_PixelsToPoints(Pen.GetWidth()));
+    out.Add(" w\r\n0 J\r\n");
+    out.Add(DashLine(Pen.GetStyle()));
+    out.Add(LineEnd);
     AppendRGB(out, Pen.GetColor());
-    out += " RG\r\n";
+    out.Add(" RG\r\n");
 }
 
 void TKPPDFFilter::AppendFillColor(const TKPMetaColor &Color) {
     // Most objects of a page share a few colours; the last one's line is kept.
-    if (FFillLine.empty() || Color != FFillColor) {
+    if (FFillLine.Size() == 0 || Color != FFillColor) {
         FFillColor = Color;
-        FFillLine.clear();
+        FFillLine.Clear();
         AppendRGB(FFillLine, Color);
-        FFillLine += " rg\r\n";
+        FFillLine.Add(" rg\r\n");
     }
-    FContent += FFillLine;
+    FContent.Add(FFillLine.View());
 }
 
 void TKPPDFFilter::AppendLine(std::string_view Text) {
-    FContent += Text;
-    FContent += LineEnd;
+    FContent.Add(Text);
+    FContent.Add(LineEnd);
 }
 
 void TKPPDFFilter::WriteObject(TKPGraphicObject &Obj) {
@@ -214,7 +222,7 @@ void TKPPDFFilter::WriteObject(TKPGraphicObject &Obj) {
 void TKPPDFFilter::WriteRectanglePath(const TKPMetaRect &Bounds, double Inset) {
     AppendBounds(FContent, Bounds.Left + Inset, Bounds.Top + Inset, Bounds.Right - Inset,
                  Bounds.Bottom - Inset);
-    FContent += " re\r\n";
+    FContent.Add(" re\r\n");
 }
 
 void TKPPDFFilter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
@@ -240,7 +248,7 @@ void TKPPDFFilter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
     for (int i = 0; i < 36; ++i) {
         const double angle = 2 * std::numbers::pi * i / 36;
         AppendPoint(FContent, cx + rx * std::cos(angle), cy + ry * std::sin(angle));
-        FContent += i == 0 ? " m " : " l ";
+        FContent.Add(i == 0 ? " m " : " l ");
     }
     AppendLine(PaintOperator(stroke, fill, true));
 }
@@ -278,17 +286,17 @@ void TKPPDFFilter::WriteImageObject(const TKPGraphicObject &Image) {
     if (Image.Tag <= 0)
         return;
     const TKPMetaRect &r = Image.BoundsRect;
-    std::string &out = FContent;
+    TKPPDFContent &out = FContent;
     AppendLine("q");
-    out += "1 0 0 1 ";
+    out.Add("1 0 0 1 ");
     AppendPoint(out, r.Left, r.Bottom);
-    out += " cm\r\n";
-    AppendPdfNumber(out, PDF_PixelsToPoints(double(r.Right) - r.Left));
-    out += " 0 0 ";
-    AppendPdfNumber(out, PDF_PixelsToPoints(double(r.Bottom) - r.Top));
-    out += " 0 0 cm\r\n/Image";
-    out += IntToStr(Image.Tag);
-    out += " Do\r\n";
+    out.Add(" cm\r\n");
+    out.AddNumber(PDF_PixelsToPoints(double(r.Right) - r.Left));
+    out.Add(" 0 0 ");
+    out.AddNumber(PDF_PixelsToPoints(double(r.Bottom) - r.Top));
+    out.Add(" 0 0 cm\r\n/Image");
+    out.Add(IntToStr(Image.Tag));
+    out.Add(" Do\r\n");
     AppendLine("Q");
 }
 
@@ -307,7 +315,8 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
         AppendLine("W n");
     }
     const bool ascii = std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
-    const std::string bytes = ascii ? display : Utf8ToCp1252(display);
+    const std::string converted = ascii ? std::string() : Utf8ToCp1252(display);
+    const std::string &bytes = ascii ? display : converted;
     const int fontId = GetFontId(Text.Font.GetName(), Text.Font.GetStyle());
     const int size = Text.Font.GetSize();
     double x = Text.Origin.X;
@@ -322,18 +331,18 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
 }
 
 void TKPPDFFilter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
-    std::string &out = FContent;
-    out += "BT\r\n/F";
-    out += IntToStr(FontId);
-    out += ' ';
-    out += IntToStr(Size);
-    out += " Tf\r\n";
-    AppendPdfNumber(out, X);
-    out += ' ';
-    AppendPdfNumber(out, Y);
-    out += " Td\r\n(";
-    AppendPdfString(out, Text);
-    out += ") Tj\r\nET\r\n";
+    TKPPDFContent &out = FContent;
+    out.Add("BT\r\n/F");
+    out.AddNumber(FontId);
+    out.Add(' ');
+    out.AddNumber(Size);
+    out.Add(" Tf\r\n");
+    out.AddNumber(X);
+    out.Add(' ');
+    out.AddNumber(Y);
+    out.Add(" Td\r\n(");
+    out.AddString(Text);
+    out.Add(") Tj\r\nET\r\n");
 }
 
 void TKPPDFFilter::FontSizeBitmapNeeded() {

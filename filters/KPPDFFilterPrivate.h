@@ -2,6 +2,7 @@
 // lines they build, and the run's records of fonts and images.
 #pragma once
 
+#include "filters/KPPDFContent.h"
 #include "filters/KPPDFFilter.h"
 #include "foundation/KPGraphicObjects.h"
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <random>
 #include <regex>
 
@@ -50,11 +51,20 @@ std::string ExactFourDecimals(double X) {
 TEST(PDFFormats, FloatToStrRoundsExactlyLikeFixedNotation) {
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> wide(-1e6, 1e6);
+    std::uniform_real_distribution<double> huge(-1e14, 1e14);
     std::uniform_int_distribution<int> pixels(-100000, 100000);
     for (int i = 0; i < 200000; ++i) {
-        // Arbitrary values, page coordinates in points, halves of ten thousandths and colour shares.
-        const double values[] = {wide(random), pixels(random) * 0.75, pixels(random) * 0.375,
-                                 (pixels(random) + 0.5) / 10000, (pixels(random) & 255) / 255.0};
+        // Arbitrary values, page coordinates in points, halves of ten thousandths and the values
+        // next to them, colour shares, and magnitudes up to the cut.
+        const double half = (pixels(random) + 0.5) / 10000;
+        const double values[] = {wide(random),
+                                 pixels(random) * 0.75,
+                                 pixels(random) * 0.375,
+                                 half,
+                                 std::nextafter(half, 0.0),
+                                 std::nextafter(half, half * 2),
+                                 (pixels(random) & 255) / 255.0,
+                                 huge(random)};
         for (const double value : values)
             ASSERT_EQ(TKPPDFFilter::PDF_FloatToStr(value), ExactFourDecimals(value)) << value;
     }
