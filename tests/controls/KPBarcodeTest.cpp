@@ -88,6 +88,17 @@ TEST_F(BarcodeTest, ANewBarcodeSizesItselfAlongTheCode) {
     const int width = barcode->GetWidth();
     barcode->SetModule(2);
     EXPECT_EQ(2 * (width - 9) + 9, barcode->GetWidth());
+    // A drawn left or right border (fixed: drawn without a report) adds its width and one pixel;
+    // top and bottom add nothing.
+    barcode->GetBorders()->SetWidth(3);
+    barcode->GetBorders()->SetFixedLeft(true);
+    barcode->GetBorders()->SetFixedTop(true);
+    EXPECT_EQ(2 * (width - 9) + 9 + 4, barcode->GetWidth());
+    barcode->GetBorders()->SetFixedRight(true);
+    EXPECT_EQ(2 * (width - 9) + 9 + 8, barcode->GetWidth());
+    // Along the code in either orientation.
+    barcode->SetOrientation(TKPBarcodeOrientation::boBottomToTop);
+    EXPECT_EQ(2 * (width - 9) + 9 + 8, barcode->GetHeight());
 }
 
 TEST_F(BarcodeTest, ModulesOutsideOneToFortyNineAreIgnored) {
