@@ -362,34 +362,6 @@ TKPCustomDBBarcode::~TKPCustomDBBarcode() {
     BeforeDestruction();
 }
 
-void TKPCustomDBBarcode::SetDataField(const TKPDataFieldProperty &Value) {
-    if (FSource.SetDataField(Value))
-        MakeCaption();
-}
-
-void TKPCustomDBBarcode::SetDataFormula(const std::string &Value) {
-    if (FSource.SetDataFormula(Value))
-        MakeCaption();
-}
-
-void TKPCustomDBBarcode::SetDataSource(TDataSource *Value) {
-    if (FSource.SetDataSource(Value))
-        MakeCaption();
-}
-
-void TKPCustomDBBarcode::Notification(TComponent *AComponent, TOperation Operation) {
-    TKPCustomBarcode::Notification(AComponent, Operation);
-    FSource.Notification(AComponent, Operation);
-}
-
-std::string TKPCustomDBBarcode::GetFieldText() {
-    if (!IsPreparing())
-        return FSource.DesignText();
-    if (std::optional<std::string> text = FSource.FieldText())
-        return *text;
-    return VarToStr(RequestParentReport()->Parse(this, GetDataFormula()));
-}
-
 std::string TKPCustomDBBarcode::InternalMakeCaption() {
     return GetFieldText();
 }

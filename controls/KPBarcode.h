@@ -115,34 +115,16 @@ private:
 };
 
 // A barcode of a data set field, or of a formula its report evaluates.
-class TKPCustomDBBarcode : public TKPCustomBarcode {
+class TKPCustomDBBarcode : public TKPFieldFormulaSource<TKPCustomBarcode> {
 public:
-    using TKPCustomBarcode::TKPCustomBarcode;
+    using TKPFieldFormulaSource::TKPFieldFormulaSource;
     ~TKPCustomDBBarcode() override;
 
-    // At most one of DataField and DataFormula is set: setting one empties the other.
-    const TKPDataFieldProperty &GetDataField() const { return FSource.GetDataField(); }
-    void SetDataField(const TKPDataFieldProperty &Value);
-    const std::string &GetDataFormula() const { return FSource.GetDataFormula(); }
-    void SetDataFormula(const std::string &Value);
-    TDataSource *GetDataSource() const { return FSource.GetDataSource(); }
-    void SetDataSource(TDataSource *Value);
-
-    TDataSet *GetDataSet() const { return FSource.GetDataSet(); }
-    // None without a data set or a DataField; raises "Not found" when the set has no such field.
-    TField *GetField() const { return FSource.GetField(); }
-    std::string GetFieldLabel() const { return FSource.GetFieldLabel(); }
     // While the report prepares, the field's text or the formula's value; at design time a
     // description of the source.
-    virtual std::string GetFieldText();
+    virtual std::string GetFieldText() { return FSource.Text(true); }
 
     std::string InternalMakeCaption() override;
-
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-
-private:
-    TKPFieldFormula FSource{*this};
 };
 
 class TKPBarcode : public TKPCustomBarcode {

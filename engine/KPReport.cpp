@@ -8,6 +8,7 @@ void RegisterKPReportClasses() {
     RegisterKPTextControlsClasses();
     RegisterKPSystemInfoClasses();
     RegisterKPTotalsClasses();
+    RegisterKPMemoClasses();
     RegisterKPCustomReportClasses(); // sites, bands, pagers, skippers and the report
 }
 

@@ -144,16 +144,24 @@ std::string TKPFieldFormula::DesignText() const {
     return FControl.GetName();
 }
 
-std::optional<std::string> TKPFieldFormula::FieldText() const {
+std::optional<std::string> TKPFieldFormula::FieldText(bool DisplayText) const {
     // The field is looked up first, so that a missing one raises on every record.
     const TField *field = GetField();
     if (!IsOnRecord(GetDataSet()))
         return std::string();
     if (field)
-        return field->GetDisplayText();
+        return DisplayText ? field->GetDisplayText() : field->GetAsString();
     if (FDataFormula.empty())
         return std::string();
     return std::nullopt;
+}
+
+std::string TKPFieldFormula::Text(bool DisplayText) const {
+    if (!FControl.IsPreparing())
+        return DesignText();
+    if (std::optional<std::string> text = FieldText(DisplayText))
+        return *text;
+    return VarToStr(FControl.RequestParentReport()->Parse(&FControl, FDataFormula));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,26 +318,6 @@ void TKPCustomDBText::SetText(const std::string &Value) {
         return;
     FText = Value;
     MakeCaption();
-}
-
-void TKPCustomDBText::SetDataField(const TKPDataFieldProperty &Value) {
-    if (FSource.SetDataField(Value))
-        MakeCaption();
-}
-
-void TKPCustomDBText::SetDataFormula(const std::string &Value) {
-    if (FSource.SetDataFormula(Value))
-        MakeCaption();
-}
-
-void TKPCustomDBText::SetDataSource(TDataSource *Value) {
-    if (FSource.SetDataSource(Value))
-        MakeCaption();
-}
-
-void TKPCustomDBText::Notification(TComponent *AComponent, TOperation Operation) {
-    TKPCustomLabel::Notification(AComponent, Operation);
-    FSource.Notification(AComponent, Operation);
 }
 
 std::string TKPCustomDBText::GetFieldText() {

@@ -48,15 +48,55 @@ public:
     std::string GetFieldLabel() const;
     // At design time: FriendlyName, the field's label, "(" formula ")" or the control's name.
     std::string DesignText() const;
-    // While preparing: empty off a record or without a source, else the field's display text;
-    // none when the formula is to be evaluated.
-    std::optional<std::string> FieldText() const;
+    // While preparing: empty off a record or without a source, else the field's display text (or
+    // its plain text); none when the formula is to be evaluated.
+    std::optional<std::string> FieldText(bool DisplayText = true) const;
+    // The whole text: at design time DesignText; while preparing FieldText, else the formula's
+    // value as the report evaluates it, as text.
+    std::string Text(bool DisplayText) const;
 
 private:
     TKPCustomControl &FControl;
     TKPDataFieldProperty FDataField;
     std::string FDataFormula;
     TDataSource *FDataSource = nullptr;
+};
+
+// A control of class Base whose text comes from a TKPFieldFormula: its properties, a caption
+// remade when one changes, and the source's removal.
+template <typename Base> class TKPFieldFormulaSource : public Base {
+public:
+    using Base::Base;
+
+    // At most one of DataField and DataFormula is set: setting one empties the other.
+    const TKPDataFieldProperty &GetDataField() const { return FSource.GetDataField(); }
+    void SetDataField(const TKPDataFieldProperty &Value) {
+        if (FSource.SetDataField(Value))
+            this->MakeCaption();
+    }
+    const std::string &GetDataFormula() const { return FSource.GetDataFormula(); }
+    void SetDataFormula(const std::string &Value) {
+        if (FSource.SetDataFormula(Value))
+            this->MakeCaption();
+    }
+    TDataSource *GetDataSource() const { return FSource.GetDataSource(); }
+    void SetDataSource(TDataSource *Value) {
+        if (FSource.SetDataSource(Value))
+            this->MakeCaption();
+    }
+
+    TDataSet *GetDataSet() const { return FSource.GetDataSet(); }
+    // None without a data set or a DataField; raises "Not found" when the set has no such field.
+    TField *GetField() const { return FSource.GetField(); }
+    std::string GetFieldLabel() const { return FSource.GetFieldLabel(); }
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override {
+        Base::Notification(AComponent, Operation);
+        FSource.Notification(AComponent, Operation);
+    }
+
+    TKPFieldFormula FSource{*this};
 };
 
 // A report control bound to a data set field.
@@ -124,25 +164,15 @@ private:
 
 // The text of a data set field or of an expression, placed into the Text template ("#" marks
 // where it goes) and shaped by DisplayMask.
-class TKPCustomDBText : public TKPCustomLabel {
+class TKPCustomDBText : public TKPFieldFormulaSource<TKPCustomLabel> {
 public:
-    using TKPCustomLabel::TKPCustomLabel;
+    using TKPFieldFormulaSource::TKPFieldFormulaSource;
 
     const std::string &GetText() const { return FText; }
     void SetText(const std::string &Value);
-    // Exactly one of DataField and DataFormula is set: setting one empties the other.
-    const TKPDataFieldProperty &GetDataField() const { return FSource.GetDataField(); }
-    void SetDataField(const TKPDataFieldProperty &Value);
-    const std::string &GetDataFormula() const { return FSource.GetDataFormula(); }
-    void SetDataFormula(const std::string &Value);
-    TDataSource *GetDataSource() const { return FSource.GetDataSource(); }
-    void SetDataSource(TDataSource *Value);
     const std::string &GetDisplayMask() const { return FDisplayMask; }
     void SetDisplayMask(const std::string &Value) { FDisplayMask = Value; }
 
-    TDataSet *GetDataSet() const { return FSource.GetDataSet(); }
-    TField *GetField() const { return FSource.GetField(); }
-    std::string GetFieldLabel() const { return FSource.GetFieldLabel(); }
     // The text before the template is applied.
     virtual std::string GetFieldText();
     // An expression's value as text: the display mask, else the field's number format.
@@ -150,12 +180,8 @@ public:
 
     std::string InternalMakeCaption() override;
 
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-
 private:
     std::string FText;
-    TKPFieldFormula FSource{*this};
     std::string FDisplayMask;
 };
 
