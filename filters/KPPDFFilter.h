@@ -304,6 +304,8 @@ private:
 
     // Fonts (KPPDFFilterFonts.cpp).
     int GetFontId(const std::string &Name, TKPMetaFontStyles Style);
+    // The font id of a font of the page being written.
+    int PageFontId(const TKPMetaFont &Font);
     const TFontMetricsCache &FontMetrics(int FontId);
     // The ascent of font FontId per 1000 units of its em, from the platform's outline metrics.
     int FontAscent(int FontId);
@@ -340,6 +342,12 @@ private:
     std::vector<TKPPDFFilterFont> FFonts;
     std::vector<TFontMetricsCache> FFontMetrics;
     int FLastFontId = 0;
+    // The last font of the page being written, by its index in the page's table of names.
+    struct {
+        int NameIndex = -1;
+        TKPMetaFontStyles Style = 0;
+        int Id = 0;
+    } FPageFont;
     std::vector<int> FImageObjects;
     std::vector<int> FPageObjects;
     int FOutlineCount = 0;

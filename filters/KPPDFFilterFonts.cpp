@@ -79,6 +79,14 @@ int TKPPDFFilter::GetFontId(const std::string &Name, TKPMetaFontStyles Style) {
     return FLastFontId = static_cast<int>(FFonts.size());
 }
 
+int TKPPDFFilter::PageFontId(const TKPMetaFont &Font) {
+    // The texts of a page name their font by its index in the page's table: the name is looked up
+    // when the font changes, not for every text.
+    if (Font.GetNameIndex() != FPageFont.NameIndex || Font.GetStyle() != FPageFont.Style)
+        FPageFont = {Font.GetNameIndex(), Font.GetStyle(), GetFontId(Font.GetName(), Font.GetStyle())};
+    return FPageFont.Id;
+}
+
 const TKPPDFFilter::TFontMetricsCache &TKPPDFFilter::FontMetrics(int FontId) {
     TFontMetricsCache &cache = FFontMetrics[FontId - 1];
     if (cache.Known)

@@ -114,8 +114,9 @@ void TKPPDFFilter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
 // Objects
 
 void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
-    // What a failed page left is not this page's.
+    // What a failed page left is not this page's, nor are the last page's font names.
     FContent.Clear();
+    FPageFont.NameIndex = -1;
     for (int i = 0; i < Page.GetObjectCount(); ++i) {
         WriteObject(*Page.GetObjects(i));
         if (FContent.Size() >= ContentPiece) {
@@ -317,7 +318,7 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
     const bool ascii = std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
     const std::string converted = ascii ? std::string() : Utf8ToCp1252(display);
     const std::string &bytes = ascii ? display : converted;
-    const int fontId = GetFontId(Text.Font.GetName(), Text.Font.GetStyle());
+    const int fontId = PageFontId(Text.Font);
     const int size = Text.Font.GetSize();
     double x = Text.Origin.X;
     if (Text.Alignment == 2 || Text.Alignment == 3) {

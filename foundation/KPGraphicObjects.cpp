@@ -193,12 +193,8 @@ void TranslateMacros(std::string &Text, const TStrings *PageMacros, const TStrin
         value = macros->GetValueFromIndex(index);
         return true;
     };
-    size_t pos = 0;
-    while (pos < Text.size()) {
-        if (Text[pos] != '{') {
-            ++pos;
-            continue;
-        }
+    // Most texts hold no macro: the search for a brace is the whole work.
+    for (size_t pos = Text.find('{'); pos != std::string::npos; pos = Text.find('{', pos)) {
         const size_t close = Text.find('}', pos);
         if (close == std::string::npos)
             return;

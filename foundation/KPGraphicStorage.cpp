@@ -239,6 +239,12 @@ TKPGraphicStorage::TRecord TKPGraphicStorage::WriteRecord(std::string &Bytes) {
 }
 
 std::string TKPGraphicStorage::ReadRecord(int Index) {
+    std::string bytes = ReadFramedRecord(Index);
+    bytes.erase(0, 4);
+    return bytes;
+}
+
+std::string TKPGraphicStorage::ReadFramedRecord(int Index) {
     const std::lock_guard guard(FLock);
     const TRecord &record = FRecords.at(static_cast<size_t>(Index));
     if (!FTempStream || record.Length < 0 || record.Offset < 0 ||
@@ -254,7 +260,6 @@ std::string TKPGraphicStorage::ReadRecord(int Index) {
     // that is plainly no page.
     if (std::string_view(bytes).substr(4, SPageStreamHeader.size()) != SPageStreamHeader)
         RaiseFileCorrupted();
-    bytes.erase(0, 4);
     return bytes;
 }
 
@@ -277,7 +282,9 @@ void TKPGraphicStorage::RetrievePage(TKPGraphicSurface *Page) {
     const std::lock_guard guard(FLock);
     if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount())
         throw EListError("List index out of bounds (" + IntToStr(Page->IndexInStorage) + ")");
-    Page->LoadFromBytes(ReadRecord(Page->IndexInStorage));
+    // The page reads its bytes behind the length field in place.
+    const std::string bytes = ReadFramedRecord(Page->IndexInStorage);
+    Page->LoadFromBytes(std::string_view(bytes).substr(4));
 }
 
 void TKPGraphicStorage::AddToCache(TKPGraphicSurface *Page) {

@@ -118,6 +118,8 @@ private:
     TRecord WriteRecord(std::string &Bytes);
     // The page stream of record Index; raises when the temporary file does not hold it.
     std::string ReadRecord(int Index);
+    // Record Index as the file holds it: the length field, then the page stream.
+    std::string ReadFramedRecord(int Index);
     // Loans: Lender is a reader or the store itself (its own GetPages). Lending ends the lender's
     // previous loan.
     TKPGraphicSurface *LendPage(const void *Lender, int Index);
