@@ -79,9 +79,13 @@ void PrepareStaticsOf(const TWinControl &Container) {
         if (!IsStaticControl(child))
             continue;
         auto *control = static_cast<TKPCustomControl *>(child);
+        control->SizedByCaption = false;
         if (!control->CanPrint())
             continue;
-        control->AdjustBounds();
+        // Setting the caption sized the control already, and nothing has changed since.
+        if (!control->SizedByCaption)
+            control->AdjustBounds();
+        control->SizedByCaption = false;
         control->PrepareStatics();
     }
 }
@@ -310,8 +314,10 @@ bool TKPCustomControl::CanPrint() {
     if (WillPrint)
         if (TKPCustomReport *report = FindParentReport())
             report->DoFilterText(text, WillPrint);
-    if (WillPrint)
+    if (WillPrint) {
         SetCaption(text);
+        SizedByCaption = true;
+    }
     return WillPrint;
 }
 

@@ -50,6 +50,7 @@ public:
     TPoint FixedSize;                        // forced width and height while HasFixedSize
     bool HasFixedSize = false;               // set by the report from its paper size
     bool WillPrint = false;                  // result of the last CanPrint
+    bool SizedByCaption = false;             // the last CanPrint set the caption, which sized it
     TKPControlBehavior DefaultBehavior;      // class default of Behavior (its stored test)
 
     // --- Events ------------------------------------------------------------------------------
