@@ -9,6 +9,7 @@ void RegisterKPReportClasses() {
     RegisterKPSystemInfoClasses();
     RegisterKPTotalsClasses();
     RegisterKPMemoClasses();
+    RegisterKPImagesClasses();
     RegisterKPCustomReportClasses(); // sites, bands, pagers, skippers and the report
 }
 

@@ -8,6 +8,7 @@
 #include "engine/KPBand.h"
 #include "engine/KPControl.h"
 #include "engine/KPCustomReport.h"
+#include "engine/KPImages.h"
 #include "engine/KPMemo.h"
 #include "engine/KPPager.h"
 #include "engine/KPReportOperations.h"
