@@ -1,8 +1,8 @@
 // The main example's report: customers by city over the example database, built in code or read
 // back from its text form file. A page header with the title and the column headers, a group per
 // city with a header and a closing line, detail rows of five columns, a sub-detail with each
-// customer's orders, and a page footer with "Page n of m" (the footer label's BeforePrint event
-// writes n, the store's {LastPageNumber} macro gives m when the page is shown).
+// customer's orders, and a page footer with "Page n of m" (a system information control writes n
+// and the store's {LastPageNumber} macro, which gives m when the page is shown).
 #pragma once
 
 #include "engine/KPReport.h"
@@ -11,7 +11,6 @@
 #include "platform/SQLDataSet.h"
 #include "platform/Streaming.h"
 
-#include <any>
 #include <string>
 
 namespace demo {
@@ -60,23 +59,6 @@ struct TCustomerData {
     kp::TDataSource *Customers;
     kp::TDataSource *Orders;
 };
-
-using TTextEvent = void(kp::TObject *, std::string &, bool &);
-
-// The page footer's text: the number of the page being written, and the last one from the store.
-inline void PageNumberText(kp::TObject *Sender, std::string &Text, bool & /*PrintIt*/) {
-    const auto *label = dynamic_cast<kp::TKPCustomControl *>(Sender);
-    const kp::TKPCustomReport *report = label ? label->FindParentReport() : nullptr;
-    Text = kp::LS_PageStr + " " + kp::IntToStr(report ? report->GetPageNumber() : 0) + " " + kp::LS_OfStr +
-           " {LastPageNumber}";
-}
-
-// The handlers the definition file names.
-inline std::any FindReportHandler(const std::string &Name, const kp::TPropInfo & /*Event*/) {
-    if (Name == "PageNumberText")
-        return std::function<TTextEvent>(PageNumberText);
-    return {};
-}
 
 // Every part of the report is owned by the report and placed on its parent, as the report's
 // definition file keeps them.
@@ -165,15 +147,18 @@ inline kp::TKPReport *BuildCustomerReport(kp::TComponent *Host, const TCustomerD
 
     kp::TKPBand *footer = b.Band(report, kp::TKPBandType::btFooter, 24, "PageFooter");
     footer->GetBorders()->SetDrawTop(true);
-    b.Label(footer, 0, 4, "Page")->BeforeText =
-        kp::TNamedHandler<TTextEvent>("PageNumberText", PageNumberText);
+    // The number of the page being written, and the last one from the store when the page is shown.
+    auto *pages = kp::Create<kp::TKPSystemInfo>(report);
+    pages->SetName("PageNumbers");
+    pages->SetParent(footer);
+    pages->SetBounds(0, 4, pages->GetWidth(), pages->GetHeight());
+    pages->SetInfo(kp::TKPInfoType::itPagePreview);
+    pages->SetText(kp::LS_PageStr + " # " + kp::LS_OfStr + " #");
     return report;
 }
 
 inline kp::TKPReport *LoadCustomerReport(kp::TComponent *Host, const std::string &Text) {
-    kp::TFormReadOptions options;
-    options.FindHandler = FindReportHandler;
-    return dynamic_cast<kp::TKPReport *>(kp::TextToComponent(Text, Host, nullptr, options));
+    return dynamic_cast<kp::TKPReport *>(kp::TextToComponent(Text, Host, nullptr));
 }
 
 } // namespace demo
