@@ -146,16 +146,23 @@ TKPCustomDBImage::~TKPCustomDBImage() {
 void TKPCustomDBImage::SetDataSource(TDataSource *Value) {
     if (!FSource.SetDataSource(Value))
         return;
-    LoadPicture();
+    LoadPictureUnlessLoading();
     Invalidate();
 }
 
 void TKPCustomDBImage::SetDataField(const TKPDataFieldProperty &Value) {
     if (!FSource.SetDataField(Value))
         return;
-    LoadPicture();
+    LoadPictureUnlessLoading();
     AdjustBounds();
     Invalidate();
+}
+
+// A form is read before its data sets are open, when a query has no fields yet: a field missing
+// then must not make the definition unreadable (the print still reports it).
+void TKPCustomDBImage::LoadPictureUnlessLoading() {
+    if (!IsLoading())
+        LoadPicture();
 }
 
 void TKPCustomDBImage::LoadPicture() {

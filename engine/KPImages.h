@@ -81,6 +81,8 @@ protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    void LoadPictureUnlessLoading();
+
     TKPFieldFormula FSource{*this}; // its formula stays empty
 };
 

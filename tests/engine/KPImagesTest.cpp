@@ -180,6 +180,18 @@ TEST_F(DBImageTest, AFieldThatIsNotThereRaisesWhenSetAndWhenPrinting) {
     EXPECT_NE(std::string::npos, messages.Messages[0].find("Not found: Photo1.DataField \"Portrait\""));
 }
 
+TEST_F(DBImageTest, AFieldThatIsNotThereYetDoesNotStopAFormBeingRead) {
+    TMessageCatcher messages;
+    auto *image = Add<TKPDBImage>("Photo1");
+    image->Loading();
+    image->SetDataSource(Source);
+    EXPECT_NO_THROW(image->SetDataField("Portrait"));
+    image->Loaded();
+    EXPECT_FALSE(Prepare()); // the print still names it
+    ASSERT_EQ(1u, messages.Messages.size());
+    EXPECT_NE(std::string::npos, messages.Messages[0].find("Photo1.DataField \"Portrait\""));
+}
+
 TEST_F(DBImageTest, TheRemovedSourceTakesThePictureAlong) {
     TKPDBImage *image = AddDBImage();
     ASSERT_TRUE(image->GetPicture()->GetGraphic());
