@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QLocale>
+#include <QProcess>
 #include <QString>
 
 namespace kp {
@@ -1353,6 +1354,17 @@ bool DirectoryExists(const std::string &path) {
 
 bool DeleteFile(const std::string &path) {
     return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool IsRegularFileOrAbsent(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+bool StartProgram(const std::string &Program, const std::string &Parameters) {
+    return !Program.empty() &&
+           QProcess::startDetached(QString::fromStdString(Program),
+                                   QProcess::splitCommand(QString::fromStdString(Parameters)));
 }
 
 namespace {

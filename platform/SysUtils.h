@@ -292,5 +292,11 @@ std::string ChangeFileExt(const std::string &path, const std::string &ext);
 std::string ExpandFileName(const std::string &path);
 std::string IncludeTrailingPathDelimiter(const std::string &path);
 std::string ExecutableFolder(); // the running program's folder, with '/'
+// A regular file (or nothing) at path, as against a device, a pipe or a folder.
+bool IsRegularFileOrAbsent(const std::string &path);
+
+// Starts Program with Parameters (split at blanks outside quotes) and does not wait for it; false
+// when it could not be started.
+bool StartProgram(const std::string &Program, const std::string &Parameters);
 
 } // namespace kp

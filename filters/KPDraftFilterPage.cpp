@@ -1,0 +1,652 @@
+// The dot-matrix filter's page step: the drawing objects of a page become items in printer units
+// (texts on a character grid in the pitch of their font, line art and fill characters, bands of
+// bit image for pictures and shapes), sorted from the top of the page down, then printed by
+// moving the head. Texts of one row, pitch and style are merged into one write.
+//
+// What lies beyond the page's edges cannot be printed: shapes and pictures are cut to the page
+// before they become bit images, and line art is limited to the page's rows and columns, so that
+// a damaged page with a huge object costs no more than a full page.
+#include "filters/KPDraftFilter.h"
+
+#include "foundation/KPGraphicSurface.h"
+#include "foundation/KPMetaVCL.h"
+#include "foundation/KPUtils.h"
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+// Accented letters (UTF-8), their marks and their base letters.
+struct TAccent {
+    const char *Letter;
+    char Mark;
+    char Base;
+};
+constexpr char Acute = 39, Grave = 96, Tilde = 126, Circumflex = 94, Comma = 44, Underscore = 95;
+constexpr char Diaeresis = static_cast<char>(168);
+constexpr TAccent Accents[] = {
+    {"á", Acute, 'a'},      {"à", Grave, 'a'},      {"ã", Tilde, 'a'},      {"â", Circumflex, 'a'},
+    {"ä", Diaeresis, 'a'},  {"Á", Acute, 'A'},      {"À", Grave, 'A'},      {"Ã", Tilde, 'A'},
+    {"Â", Circumflex, 'A'}, {"Ä", Diaeresis, 'A'},  {"é", Acute, 'e'},      {"è", Grave, 'e'},
+    {"ê", Circumflex, 'e'}, {"ë", Diaeresis, 'e'},  {"É", Acute, 'E'},      {"È", Grave, 'E'},
+    {"Ê", Circumflex, 'E'}, {"Ë", Diaeresis, 'E'},  {"í", Acute, 'i'},      {"ì", Grave, 'i'},
+    {"î", Circumflex, 'i'}, {"ï", Diaeresis, 'i'},  {"Í", Acute, 'I'},      {"Ì", Grave, 'I'},
+    {"Î", Circumflex, 'I'}, {"Ï", Diaeresis, 'I'},  {"ó", Acute, 'o'},      {"ò", Grave, 'o'},
+    {"õ", Tilde, 'o'},      {"ô", Circumflex, 'o'}, {"ö", Diaeresis, 'o'},  {"Ó", Acute, 'O'},
+    {"Ò", Grave, 'O'},      {"Õ", Tilde, 'O'},      {"Ô", Circumflex, 'O'}, {"Ö", Diaeresis, 'O'},
+    {"ú", Acute, 'u'},      {"ù", Grave, 'u'},      {"û", Circumflex, 'u'}, {"ü", Diaeresis, 'u'},
+    {"Ú", Acute, 'U'},      {"Ù", Grave, 'U'},      {"Û", Circumflex, 'U'}, {"Ü", Diaeresis, 'U'},
+    {"ç", Comma, 'c'},      {"Ç", Comma, 'C'},      {"º", Underscore, 'o'}, {"ª", Underscore, 'a'},
+};
+
+// The accent of a code page 1252 byte; null for a letter without one.
+const TAccent *AccentOf(char Byte) {
+    static const auto table = [] {
+        std::array<const TAccent *, 256> t{};
+        for (const TAccent &a : Accents)
+            t[static_cast<unsigned char>(Utf8ToCp1252(a.Letter)[0])] = &a;
+        return t;
+    }();
+    return table[static_cast<unsigned char>(Byte)];
+}
+
+constexpr uint8_t Bayer[16] = {0, 192, 48, 240, 128, 64, 176, 112, 32, 224, 16, 208, 160, 96, 144, 80};
+
+constexpr const char *PitchSample =
+    "In addition, a check is made to see if the screen or printer is a palette device, and "
+    "if so, palette handling for the device is enabled.";
+
+// Pitches of the printer, and the widest of them for a text of no measurable width.
+constexpr int Pitches[] = {5, 10, 12, 17};
+constexpr int FinestPitch = 20;
+
+bool IsDark(const TKPMetaColor &C) {
+    return (int(C.Red) + C.Green + C.Blue) / 3 <= 127;
+}
+
+// The part [First, First + Count) of Text, 0-based, cut to what Text holds.
+std::string Part(const std::string &Text, int First, int Count) {
+    First = std::max(First, 0);
+    if (Count <= 0 || First >= static_cast<int>(Text.size()))
+        return {};
+    return Text.substr(static_cast<size_t>(First), static_cast<size_t>(Count));
+}
+
+} // namespace
+
+// New laid over Base from the 1-based Column on; "-" meeting "|" becomes "+".
+void TKPDraftFilter::OverlayText(const TDraftObj &New, TDraftObj &Base, int Column) {
+    Column = std::max(Column, 1);
+    const size_t end = static_cast<size_t>(Column) - 1 + New.Bytes.size();
+    if (Base.Bytes.size() < end) {
+        Base.Bytes.resize(end, ' ');
+        Base.Art.resize(end, '\0');
+    }
+    for (size_t k = 0; k < New.Bytes.size(); ++k) {
+        const size_t at = static_cast<size_t>(Column) - 1 + k;
+        char &b = Base.Bytes[at];
+        const char n = New.Bytes[k];
+        const bool crossing = (b == '-' && n == '|') || (b == '|' && n == '-');
+        b = crossing ? '+' : n;
+        Base.Art[at] = crossing ? '\1' : New.Art[k];
+    }
+}
+
+TKPMetaRect TKPDraftFilter::OnPage(const TKPMetaRect &R) const {
+    return {std::max(R.Left, FPageRect.Left), std::max(R.Top, FPageRect.Top),
+            std::min(R.Right, FPageRect.Right), std::min(R.Bottom, FPageRect.Bottom)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void TKPDraftFilter::InternalDrawPage(TKPGraphicSurface *Page) {
+    TDraftList list;
+    GetObjList(*Page, list);
+    if (FResetPending) {
+        Write("Reset");
+        FResetPending = false;
+    }
+    SetHorzCompression(10, true);
+    SetVertCompression(6, true);
+    SetPrintStyle(0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        TDraftObj &item = list[i];
+        if (!item.IsText) {
+            PrintRaster(item);
+            continue;
+        }
+        const int cw = CPPToPins(item.CPP);
+        while (i + 1 < list.size() && list[i + 1].IsText && list[i + 1].CPP == item.CPP &&
+               list[i + 1].Style == item.Style && list[i + 1].Top == item.Top) {
+            const TDraftObj &next = list[++i];
+            OverlayText(next, item, (next.Left / cw + 1) - (item.Left / cw + 1) + 1);
+        }
+        PrintText(item);
+    }
+    SetHorzCompression(10, false);
+    SetVertCompression(6, false);
+    SetPrintStyle(0);
+}
+
+std::string TKPDraftFilter::Accented(const TDraftObj &T) const {
+    if (FAccentMethod == TKPDraftAccentMethod::amSustain)
+        return T.Bytes;
+    const std::string backspace = FAccentMethod == TKPDraftAccentMethod::amOverwrite ? PrintCode("BS") : "";
+    std::string out;
+    for (size_t i = 0; i < T.Bytes.size(); ++i) {
+        const char ch = T.Bytes[i];
+        // Line art and fill characters are of the printer's graphic set, not letters.
+        const TAccent *accent = T.Art[i] ? nullptr : AccentOf(ch);
+        if (!accent)
+            out += ch;
+        else if (FAccentMethod == TKPDraftAccentMethod::amOverwrite)
+            out += accent->Mark + backspace + accent->Base;
+        else
+            out += accent->Base;
+    }
+    return out;
+}
+
+void TKPDraftFilter::PrintText(TDraftObj &T) {
+    SetHorzCompression(T.CPP, false);
+    // The head never goes back up.
+    T.Top = std::max(T.Top, FHeadY);
+    SetPrintPos(T.Top, T.Left);
+    const std::string bytes = Accented(T);
+    SetPrintStyle(T.Style);
+    DeviceWrite(bytes);
+    FHeadX += static_cast<int>(T.Bytes.size()) * FCharWidth;
+    SetPrintStyle(0);
+}
+
+void TKPDraftFilter::PrintRaster(TDraftObj &R) {
+    R.Top = std::max(R.Top, FHeadY);
+    SetPrintPos(R.Top, R.Left);
+    Write("RAW", static_cast<int>(R.Bytes.size()));
+    DeviceWrite(R.Bytes);
+    FHeadX = R.Right;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The item list
+
+void TKPDraftFilter::GetObjList(const TKPGraphicSurface &Page, TDraftList &List) {
+    List.clear();
+    FPageRect = {0, 0, Page.Width, Page.Height};
+    FindDominantFont(Page);
+    FindVertTabs(Page);
+    for (int i = 0; i < Page.GetObjectCount(); ++i) {
+        const TKPGraphicObject *object = Page.GetObjects(i);
+        if (dynamic_cast<const TKPPixelObject *>(object))
+            AddShape(*object, List);
+        else if (const auto *line = dynamic_cast<const TKPLineObject *>(object))
+            AddLine(*line, List);
+        else if (const auto *rectangle = dynamic_cast<const TKPRectangleObject *>(object))
+            AddRectangle(*rectangle, List);
+        else if (const auto *text = dynamic_cast<const TKPTextObject *>(object))
+            AddText(*text, List);
+        else if (const auto *fill = dynamic_cast<const TKPFillRectObject *>(object))
+            AddFillRect(*fill, List);
+        else if (dynamic_cast<const TKPEllipseObject *>(object) ||
+                 dynamic_cast<const TKPPolygonObject *>(object) ||
+                 dynamic_cast<const TKPPolylineObject *>(object))
+            AddShape(*object, List);
+        else if (const auto *image = dynamic_cast<const TKPImageObject *>(object))
+            AddImage(*image, List);
+    }
+}
+
+void TKPDraftFilter::AddObj(TDraftObj &&Item, TDraftList &List) {
+    const auto before = [&Item](const TDraftObj &E) {
+        if (Item.Top != E.Top)
+            return Item.Top < E.Top;
+        if (Item.IsText && !E.IsText)
+            return true;
+        if (Item.IsText && E.IsText)
+            return Item.CPP == E.CPP && Item.Style == E.Style && Item.Left < E.Left;
+        return !Item.IsText && Item.Left < E.Left;
+    };
+    List.insert(std::find_if(List.begin(), List.end(), before), std::move(Item));
+}
+
+void TKPDraftFilter::FindDominantFont(const TKPGraphicSurface &Page) {
+    // Counts by upper-cased key, in order of first appearance.
+    std::vector<std::pair<std::string, int>> counts;
+    std::vector<std::pair<std::string, int>> fonts;
+    for (int i = 0; i < Page.GetObjectCount(); ++i) {
+        const auto *text = dynamic_cast<const TKPTextObject *>(Page.GetObjects(i));
+        if (!text)
+            continue;
+        const std::string key = UpperCase(text->Font.GetName() + "|" + IntToStr(text->Font.GetSize()));
+        auto found =
+            std::find_if(counts.begin(), counts.end(), [&key](const auto &c) { return c.first == key; });
+        if (found == counts.end()) {
+            counts.emplace_back(key, 1);
+            fonts.emplace_back(text->Font.GetName(), text->Font.GetSize());
+        } else {
+            ++found->second;
+        }
+    }
+    FDominantFontName = "Arial";
+    FDominantFontSize = 6;
+    int best = 0;
+    for (size_t i = 0; i < counts.size(); ++i)
+        if (counts[i].second > best) {
+            best = counts[i].second;
+            FDominantFontName = fonts[i].first;
+            FDominantFontSize = fonts[i].second;
+        }
+}
+
+void TKPDraftFilter::FindVertTabs(const TKPGraphicSurface &Page) {
+    std::vector<int> rows;
+    for (int i = 0; i < Page.GetObjectCount(); ++i)
+        if (const auto *text = dynamic_cast<const TKPTextObject *>(Page.GetObjects(i)))
+            rows.push_back(PixelToPinY(text->Origin.Y));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int l6 = LPIToPins(6);
+    FRowStep = l6;
+    FRowOffset = 0;
+    if (rows.size() < 2)
+        return;
+    std::map<int, int> gapCounts;
+    int best = rows[1] - rows[0];
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const int gap = rows[i] - rows[i - 1];
+        if (++gapCounts[gap] > gapCounts[best])
+            best = gap;
+    }
+    FRowStep = std::max(1, std::min(best, l6));
+    int anchor = rows[0];
+    int64_t bestScore = INT64_MAX;
+    for (const int r : rows) {
+        int64_t score = 0;
+        for (const int q : rows)
+            score += std::abs(int64_t(r) - q) % FRowStep;
+        if (score < bestScore) {
+            bestScore = score;
+            anchor = r;
+        }
+    }
+    FRowOffset = anchor >= 0 ? anchor % FRowStep : anchor;
+}
+
+int TKPDraftFilter::RowGridSnap(int V) const {
+    if (V < FRowOffset + FRowStep)
+        return FRowOffset;
+    return FRowOffset + (V - FRowOffset) / FRowStep * FRowStep;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+int TKPDraftFilter::StretchFontSize(int Size) const {
+    const double f = FormFactorX();
+    switch (FStretchCharWidth) {
+    case TKPStretchCharWidth::scNone:
+        return Size;
+    case TKPStretchCharWidth::scEnlargementsOnly:
+        return f > 1 ? Round(f * Size) : Size;
+    case TKPStretchCharWidth::scShrinksOnly:
+        return f < 1 ? Round(f * Size) : Size;
+    case TKPStretchCharWidth::scAlways:
+        return Round(f * Size);
+    }
+    return Size;
+}
+
+int TKPDraftFilter::FontSizeToCPP(const std::string &FontName, int Size) {
+    const std::string key = FontName + "|" + IntToStr(Size);
+    if (const auto found = FFontCPPs.find(key); found != FFontCPPs.end())
+        return found->second;
+    if (!FFontSizeBitmap)
+        FFontSizeBitmap = std::make_unique<TBitmap>(1, 1);
+    TCanvas &canvas = *FFontSizeBitmap->GetCanvas();
+    canvas.GetFont()->SetName(FontName);
+    canvas.GetFont()->SetSize(Size);
+    const double width = canvas.TextWidth(PitchSample);
+    const bool fixed = canvas.TextWidth(".") == canvas.TextWidth("W");
+    const double average = (fixed ? width : width * 1.4) / 136;
+    int cpp = FinestPitch;
+    if (average > 0) {
+        const double cpi = 96 / average;
+        for (const int pitch : Pitches)
+            if (cpi <= pitch) {
+                cpp = pitch;
+                break;
+            }
+    }
+    FFontCPPs[key] = cpp;
+    return cpp;
+}
+
+int TKPDraftFilter::SelectFontCPP(const std::string &FontName, int Size) {
+    switch (FCPPSelection) {
+    case TKPCPPSelection::csFixed5CPP:
+        return 5;
+    case TKPCPPSelection::csFixed10CPP:
+        return 10;
+    case TKPCPPSelection::csFixed12CPP:
+        return 12;
+    case TKPCPPSelection::csFixed17CPP:
+        return 17;
+    case TKPCPPSelection::csFixed20CPP:
+        return 20;
+    case TKPCPPSelection::csAutomatic:
+        break;
+    }
+    return FontSizeToCPP(FontName, StretchFontSize(Size));
+}
+
+void TKPDraftFilter::AddSimpleText(const std::string &Text, int CPP, uint8_t Style, int X, int Y,
+                                   TDraftList &List) {
+    const int cw = CPPToPins(CPP);
+    TDraftObj item;
+    item.IsText = true;
+    item.CPP = CPP;
+    item.Style = Style;
+    item.Bytes = Text;
+    item.Art.assign(Text.size(), '\1');
+    item.Left = X / cw * cw;
+    item.Top = Y;
+    item.Right = item.Left + static_cast<int>(Text.size()) * cw;
+    item.Bottom = Y + LPIToPins(6);
+    AddObj(std::move(item), List);
+}
+
+void TKPDraftFilter::AddText(const TKPTextObject &T, TDraftList &List) {
+    TDraftObj item;
+    item.IsText = true;
+    item.CPP = SelectFontCPP(T.Font.GetName(), T.Font.GetSize());
+    item.Style = T.Font.GetStyle();
+    const int c = CPPToPins(item.CPP);
+    const auto column = [this, c](int X) { return PixelToPinX(X) / c + 1; };
+    std::string text = Utf8ToCp1252(T.GetDisplayText());
+    const TKPMetaRect &b = T.BoundsRect;
+    const int colL = column(b.Left);
+    const int colR = column(b.Right);
+    if ((T.TextFlags & tfUnclipped) == 0) {
+        const int n = std::max(0, colR - colL + 1);
+        const int length = static_cast<int>(text.size());
+        switch (T.Alignment) {
+        case 1:
+            text = Part(text, 0, n);
+            break;
+        case 2:
+            text = Part(text, std::max(1, length - n + 1) - 1, n);
+            break;
+        case 3:
+            text = Part(text, std::max(1, (length - n) / 2) - 1, n);
+            break;
+        case 4: {
+            text = Part(text, 0, n);
+            int index = static_cast<int>(text.size());
+            while (static_cast<int>(text.size()) < n && IterateJustification(text, index)) {
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const int length = static_cast<int>(text.size());
+    switch (T.Alignment) {
+    case 1:
+    case 4:
+        item.Left = PixelToPinX(T.Origin.X) / c * c;
+        break;
+    case 2:
+        item.Left = (colR - length - 1) * c;
+        break;
+    case 3:
+        item.Left = ((colL + colR - length) / 2 - 1) * c;
+        break;
+    default:
+        item.Left = 0;
+        break;
+    }
+    item.Top = PixelToPinY(T.Origin.Y);
+    item.Right = item.Left + length * c;
+    item.Bottom = item.Top + LPIToPins(6);
+    // Blanks are moved over, not printed, unless they carry an underline.
+    if ((item.Style & 4) == 0) {
+        const size_t last = text.find_last_not_of(' ');
+        text.erase(last == std::string::npos ? 0 : last + 1);
+        const size_t first = text.find_first_not_of(' ');
+        const size_t leading = first == std::string::npos ? text.size() : first;
+        item.Left += static_cast<int>(leading) * c;
+        text.erase(0, leading);
+    }
+    item.Art.assign(text.size(), '\0');
+    item.Bytes = std::move(text);
+    AddObj(std::move(item), List);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line art and fills
+
+bool TKPDraftFilter::LineArt(const TKPMetaPen &Pen, char &Horizontal, char &Vertical) const {
+    if (FLineDrawMethod == TKPLineDrawMethod::ldNone || Pen.GetStyle() != 1 || !IsDark(Pen.GetColor()))
+        return false;
+    const bool thick = Pen.GetWidth() > 1;
+    if (FLineDrawMethod == TKPLineDrawMethod::ldMinusAndPipe) {
+        Horizontal = thick ? '=' : '-';
+        Vertical = '|';
+    } else {
+        Horizontal = static_cast<char>(thick ? 205 : 196);
+        Vertical = static_cast<char>(thick ? 186 : 179);
+    }
+    return true;
+}
+
+void TKPDraftFilter::AddEdges(const TKPMetaRect &B, int Cols, int Rows, const TKPMetaPen &Pen, bool AsLine,
+                              TDraftList &List) {
+    char horizontal = 0;
+    char vertical = 0;
+    if (!LineArt(Pen, horizontal, vertical))
+        return;
+    const int pitch = SelectFontCPP(FDominantFontName, FDominantFontSize);
+    const int c = CPPToPins(pitch);
+    const int l6 = LPIToPins(6);
+    if (Cols == 1 && Rows == 1) {
+        if (std::abs(int64_t(B.Right) - B.Left) <= std::abs(int64_t(B.Bottom) - B.Top))
+            Cols = 0;
+        else
+            Rows = 0;
+    }
+    // No more characters than the page holds.
+    const int pageCols = PixelToPinX(FPageRect.Right) / c + 2;
+    const int top = PixelToPinY(B.Top);
+    const int bottom = PixelToPinY(B.Bottom);
+    if (Cols > 0) {
+        const std::string edge(static_cast<size_t>(std::min(Cols, pageCols)), horizontal);
+        AddSimpleText(edge, pitch, 0, PixelToPinX(B.Left), top - l6 / 2, List);
+        if (Rows > 1)
+            AddSimpleText(edge, pitch, 0, PixelToPinX(B.Left), bottom - l6 / 2, List);
+    }
+    if (Rows <= 0)
+        return;
+    const int pageBottom = PixelToPinY(FPageRect.Bottom) + l6;
+    const std::string bar(1, vertical);
+    const auto side = [&](int y) {
+        AddSimpleText(bar, pitch, 0, PixelToPinX(B.Left) - c / 2, y, List);
+        if (Cols > 1)
+            AddSimpleText(bar, pitch, 0, PixelToPinX(B.Right) - c / 2, y, List);
+    };
+    if (AsLine) {
+        int y = FRowOffset;
+        if (top - FRowStep > y)
+            y += (top - FRowStep - y + FRowStep - 1) / FRowStep * FRowStep;
+        for (; y < bottom && y <= pageBottom; y += FRowStep)
+            side(y);
+    } else {
+        const int end = RowGridSnap(bottom);
+        for (int y = RowGridSnap(top); y + FRowStep / 2 <= end && y <= pageBottom; y += FRowStep)
+            side(y);
+    }
+}
+
+void TKPDraftFilter::AddRectangle(const TKPRectangleObject &R, TDraftList &List) {
+    const TKPMetaRect &b = R.BoundsRect;
+    const int c = CPPToPins(SelectFontCPP(FDominantFontName, FDominantFontSize));
+    const int l6 = LPIToPins(6);
+    const int cols = (PixelToPinX(b.Right) / c + 1) - (PixelToPinX(b.Left) / c + 1);
+    const int rows = (PixelToPinY(b.Bottom) / l6 + 1) - (PixelToPinY(b.Top) / l6 + 1);
+    AddEdges(b, cols, rows, R.Pen, false, List);
+}
+
+void TKPDraftFilter::AddLine(const TKPLineObject &L, TDraftList &List) {
+    // A slanted line has no characters.
+    if (L.FromPoint.X != L.ToPoint.X && L.FromPoint.Y != L.ToPoint.Y)
+        return;
+    const TKPMetaRect &b = L.BoundsRect;
+    const int c = CPPToPins(SelectFontCPP(FDominantFontName, FDominantFontSize));
+    const int cols = (PixelToPinX(L.ToPoint.X) / c + 1) - (PixelToPinX(L.FromPoint.X) / c + 1);
+    const int rows = (PixelToPinY(b.Bottom) - PixelToPinY(b.Top)) / LPIToPins(6);
+    AddEdges(b, cols, rows, L.Pen, true, List);
+}
+
+void TKPDraftFilter::AddFillRect(const TKPFillRectObject &F, TDraftList &List) {
+    if (FFillArtMethod == TKPFillArtMethod::fmNone || F.Brush.GetStyle() != 1 || !IsDark(F.Brush.GetColor()))
+        return;
+    const char fill = FFillArtMethod == TKPFillArtMethod::fmLetterX ? 'x' : static_cast<char>(219);
+    const TKPMetaRect &b = F.BoundsRect;
+    const int pitch = SelectFontCPP(FDominantFontName, FDominantFontSize);
+    const int c = CPPToPins(pitch);
+    const int l6 = LPIToPins(6);
+    const int cols = (PixelToPinX(b.Right) / c + 1) - (PixelToPinX(b.Left) / c + 1);
+    const int rows = (PixelToPinY(b.Bottom) - PixelToPinY(b.Top)) / l6;
+    if (cols > 0) {
+        const int pageCols = PixelToPinX(FPageRect.Right) / c + 2;
+        AddSimpleText(std::string(static_cast<size_t>(std::min(cols, pageCols)), fill), pitch, 0,
+                      PixelToPinX(b.Left), PixelToPinY(b.Top) - l6 / 2, List);
+        return;
+    }
+    const int pageRows = (PixelToPinY(FPageRect.Bottom) - PixelToPinY(0)) / l6 + 2;
+    const int h = rows > 0 ? (b.Bottom - b.Top) / rows : 0;
+    for (int k = 0; k < std::min(rows, pageRows); ++k)
+        AddSimpleText(std::string(1, fill), pitch, 0, PixelToPinX(b.Left) - c / 2, PixelToPinY(b.Top + k * h),
+                      List);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures and shapes
+
+void TKPDraftFilter::AddShape(const TKPGraphicObject &Object, TDraftList &List) {
+    if (FDitheringMethod == TKPDitheringMethod::dmNone)
+        return;
+    // Drawn into a bitmap of what shows of its bounds on the page, placed as the bounds are.
+    const TKPMetaRect &b = Object.BoundsRect;
+    const TKPMetaRect shown = OnPage(b);
+    if (shown.Right <= shown.Left || shown.Bottom <= shown.Top)
+        return;
+    const int dx = b.Left - shown.Left;
+    const int dy = b.Top - shown.Top;
+    TBitmap bitmap(shown.Right - shown.Left, shown.Bottom - shown.Top);
+    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+    TCanvas &canvas = *bitmap.GetCanvas();
+    canvas.GetBrush()->SetColor(clWhite);
+    canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    canvas.FillRect(Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    const auto setPen = [&canvas](const TKPMetaPen &Pen) {
+        canvas.GetPen()->SetColor(FromMetaColor(Pen.GetColor()));
+        canvas.GetPen()->SetStyle(FromMetaPenStyle(Pen.GetStyle()));
+        canvas.GetPen()->SetWidth(Pen.GetWidth());
+    };
+    const auto setBrush = [&canvas](const TKPMetaBrush &Brush) {
+        canvas.GetBrush()->SetColor(FromMetaColor(Brush.GetColor()));
+        canvas.GetBrush()->SetStyle(FromMetaBrushStyle(Brush.GetStyle()));
+    };
+    const auto shifted = [&shown](const TKPMetaPointArray &Points) {
+        std::vector<TPoint> out;
+        for (const TKPMetaPoint &p : Points)
+            out.push_back(TPoint{p.X - shown.Left, p.Y - shown.Top});
+        return out;
+    };
+    if (const auto *pixel = dynamic_cast<const TKPPixelObject *>(&Object)) {
+        canvas.SetPixel(dx, dy, FromMetaColor(pixel->Color));
+    } else if (const auto *ellipse = dynamic_cast<const TKPEllipseObject *>(&Object)) {
+        setPen(ellipse->Pen);
+        setBrush(ellipse->Brush);
+        canvas.Ellipse(dx, dy, b.Right - shown.Left, b.Bottom - shown.Top);
+    } else if (const auto *polygon = dynamic_cast<const TKPPolygonObject *>(&Object)) {
+        setPen(polygon->Pen);
+        setBrush(polygon->Brush);
+        canvas.Polygon(shifted(polygon->Points));
+    } else if (const auto *polyline = dynamic_cast<const TKPPolylineObject *>(&Object)) {
+        setPen(polyline->Pen);
+        canvas.Polyline(shifted(polyline->Points));
+    }
+    AddGraphic(&bitmap, shown, List);
+}
+
+void TKPDraftFilter::AddImage(const TKPImageObject &I, TDraftList &List) {
+    if (FDitheringMethod == TKPDitheringMethod::dmNone)
+        return;
+    std::unique_ptr<TGraphic> graphic;
+    try {
+        graphic = FromMetaGraphic(I.Data);
+    } catch (const Exception &) {
+        return; // a picture that cannot be decoded is left out
+    }
+    if (graphic && !graphic->GetEmpty())
+        AddGraphic(graphic.get(), I.BoundsRect, List);
+}
+
+void TKPDraftFilter::AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect, TDraftList &List) {
+    if (FDitheringMethod == TKPDitheringMethod::dmNone)
+        return;
+    // Only what lies on the page is printed.
+    const TKPMetaRect shown = OnPage(Rect);
+    if (shown.Right <= shown.Left || shown.Bottom <= shown.Top)
+        return;
+    constexpr double ScaleX = 1.26; // page pixels to bit-image columns
+    constexpr double ScaleY = 0.72; // page pixels to dot rows
+    const int columns = Round((shown.Right - shown.Left) * ScaleX);
+    const int dots = Round((shown.Bottom - shown.Top) * ScaleY);
+    if (columns <= 0 || dots <= 0)
+        return;
+    TBitmap scaled(columns, dots);
+    scaled.SetPixelFormat(TPixelFormat::pf32bit);
+    scaled.GetCanvas()->StretchDraw(
+        ::kp::Rect(Round((Rect.Left - shown.Left) * ScaleX), Round((Rect.Top - shown.Top) * ScaleY),
+                   Round((Rect.Right - shown.Left) * ScaleX), Round((Rect.Bottom - shown.Top) * ScaleY)),
+        Graphic);
+    std::uniform_int_distribution<int> random(0, 255);
+    const auto black = [&](uint32_t Pixel, int X, int Y) {
+        const int g = (int((Pixel >> 16) & 0xFF) + int((Pixel >> 8) & 0xFF) + int(Pixel & 0xFF)) / 3;
+        const int v = 2 * (g - 128) + 128; // twice the contrast around the middle grey
+        const int t = FDitheringMethod == TKPDitheringMethod::dmColorTable ? Bayer[(X % 4) + 4 * (Y % 4)]
+                                                                           : random(FRandom);
+        return v < t;
+    };
+    const int left = PixelToPinX(shown.Left);
+    const int right = PixelToPinX(shown.Right);
+    const int top = PixelToPinY(shown.Top);
+    for (int y0 = 0; y0 < dots; y0 += 8) {
+        const int rows = std::min(8, dots - y0);
+        TDraftObj band;
+        band.Bytes.assign(static_cast<size_t>(columns), '\0');
+        for (int r = 0; r < rows; ++r) {
+            const uint32_t *line = scaled.ScanLine(y0 + r);
+            for (int x = 0; x < columns; ++x)
+                if (black(line[x], x, y0 + r))
+                    band.Bytes[static_cast<size_t>(x)] |= static_cast<char>(0x80 >> r);
+        }
+        band.Left = left;
+        band.Right = right;
+        band.Top = top + y0 * FVerticalUnits / 12;
+        band.Bottom = band.Top + rows * FVerticalUnits / 12;
+        AddObj(std::move(band), List);
+    }
+}
+
+} // namespace kp
