@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace bench {
@@ -35,14 +36,24 @@ inline long PeakResidentKiB() {
     return -1;
 }
 
+// Wall time, and the processor time the process spent meanwhile: on a machine that other work
+// shares, the second says what the run itself cost.
 class TStopwatch {
 public:
     double Seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
     }
+    double CpuSeconds() const { return ProcessCpuSeconds() - FCpuStart; }
 
 private:
+    static double ProcessCpuSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+    double FCpuStart = ProcessCpuSeconds();
 };
 
 inline int64_t FileSize(const std::string &FileName) {

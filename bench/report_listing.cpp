@@ -3,11 +3,12 @@
 // 10,000 and of 1,000,000 rows, prepared into the report's page store and then written as a PDF
 // document through the PDF filter. For each size (each in a process of its own, so each peak is
 // that run's) it reports the time to prepare (rows and pages per second), the time to write the
-// PDF, the PDF's size, the time the same bytes take to write plainly (into the page cache and to
-// the disk), and the peak resident memory. The page store keeps five pages in memory and the rest
-// in its temporary file: nothing else may grow with the pages. Goals: 10,000 rows prepared in under
-// 0.1 s and to PDF in under 0.15 s in all; 1,000,000 rows prepared in under 8 s and to PDF in under
-// 15 s, with a peak under 100 MB; the PDF written within a few times of the time its bytes take.
+// PDF (each also in processor time), the PDF's size, the time the same bytes take to write
+// plainly (into the page cache and to the disk), and the peak resident memory. The page store
+// keeps five pages in memory and the rest in its temporary file: nothing else may grow with the
+// pages. Goals: 10,000 rows prepared in under 0.1 s and to PDF in under 0.15 s in all; 1,000,000
+// rows prepared in under 8 s and to PDF in under 15 s, with a peak under 100 MB; the PDF written
+// within a few times of the time its bytes take.
 //
 //     report_listing                       both sizes; the PDF in the temporary folder, removed
 //     report_listing 250000 --out out      one size; the PDF kept as out/listing-250000.pdf
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -80,14 +82,15 @@ std::unique_ptr<kp::TKPReport> ListingReport(kp::TDataSource &Source) {
     return report;
 }
 
-double WritePdf(kp::TKPReport &Report, const std::string &FileName) {
+// The wall and processor seconds the PDF takes.
+std::pair<double, double> WritePdf(kp::TKPReport &Report, const std::string &FileName) {
     kp::TKPPDFFilter pdf(nullptr);
     pdf.SetFileName(FileName);
     pdf.SetShowProgress(false);
     pdf.GetDocumentInfo()->SetTitle(Report.GetTitle());
     const bench::TStopwatch watch;
     kp::FilterPages(Report.GetPages(), &pdf, 1, -1, false);
-    return watch.Seconds();
+    return {watch.Seconds(), watch.CpuSeconds()};
 }
 
 bool Run(int Rows, const std::string &Folder) {
@@ -109,23 +112,24 @@ bool Run(int Rows, const std::string &Folder) {
     const bench::TStopwatch prepare;
     const bool prepared = report->Prepare();
     const double prepareSeconds = prepare.Seconds();
+    const double prepareCpu = prepare.CpuSeconds();
     const int pages = report->GetPages()->GetPageCount();
     const long afterPrepare = bench::PeakResidentKiB();
 
     const std::string pdfName =
         kp::IncludeTrailingPathDelimiter(Folder) + "listing-" + std::to_string(Rows) + ".pdf";
-    const double pdfSeconds = prepared ? WritePdf(*report, pdfName) : 0;
+    const auto [pdfSeconds, pdfCpu] = prepared ? WritePdf(*report, pdfName) : std::pair<double, double>();
     const int64_t size = bench::FileSize(pdfName);
     const long peak = bench::PeakResidentKiB();
     const std::string plainName = pdfName + ".plain";
     const double plain = bench::PlainWriteSeconds(plainName, size, false);
     const double synced = bench::PlainWriteSeconds(plainName, size, true);
     const double mebibytes = static_cast<double>(size) / (1024 * 1024);
-    std::printf("%9d rows %6d pages: prepare %7.3f s (%7.0f rows/s, %5.0f pages/s, peak RSS %3ld MiB); "
-                "PDF %7.3f s, %7.1f MiB (plain write %.3f s: %.1f x, to the disk %.3f s: %.1f x); "
-                "in all %7.3f s; peak RSS %3ld MiB (%ld before)\n",
-                Rows, pages, prepareSeconds, Rows / prepareSeconds, pages / prepareSeconds,
-                afterPrepare / 1024, pdfSeconds, mebibytes, plain, pdfSeconds / plain, synced,
+    std::printf("%9d rows %6d pages: prepare %7.3f s (CPU %.3f s; %7.0f rows/s, %5.0f pages/s, peak RSS "
+                "%3ld MiB); PDF %7.3f s (CPU %.3f s), %7.1f MiB (plain write %.3f s: %.1f x, to the disk "
+                "%.3f s: %.1f x); in all %7.3f s; peak RSS %3ld MiB (%ld before)\n",
+                Rows, pages, prepareSeconds, prepareCpu, Rows / prepareSeconds, pages / prepareSeconds,
+                afterPrepare / 1024, pdfSeconds, pdfCpu, mebibytes, plain, pdfSeconds / plain, synced,
                 pdfSeconds / synced, prepareSeconds + pdfSeconds, peak / 1024, before / 1024);
     std::fflush(stdout);
     report.reset();
