@@ -27,7 +27,16 @@ QString ToQt(const std::string &s) {
 }
 
 std::string FromQt(const QString &s) {
-    return s.toUtf8().toStdString();
+    // Most cells are ASCII, which is its own UTF-8: one pass, without a byte array between.
+    std::string text(static_cast<size_t>(s.size()), '\0');
+    const QChar *chars = s.constData();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = chars[i].unicode();
+        if (ch >= 0x80)
+            return s.toUtf8().toStdString();
+        text[i] = static_cast<char>(ch);
+    }
+    return text;
 }
 
 // The driver's own text; a driver that echoes its connection settings never shows the password.

@@ -131,6 +131,26 @@ TEST_F(SQLiteFixture, FirstRecordThatFailsFailsAgain) {
     EXPECT_THROW(set->First(), EDatabaseError);
 }
 
+TEST_F(SQLiteFixture, TextCellsKeepEveryCharacter) {
+    const std::vector<std::string> texts = {"",
+                                            "plain ASCII ~",
+                                            "caf\xC3\xA9 \xC3\xBC",
+                                            "\xE2\x82\xAC 5",
+                                            "\xE6\x97\xA5\xE6\x9C\xAC",
+                                            "\xF0\x9F\x98\x80 after a pair",
+                                            "ASCII first, then \xC3\xA9"};
+    Connection->ExecSQL("CREATE TABLE texts (n INTEGER, t TEXT)");
+    for (size_t i = 0; i < texts.size(); ++i)
+        Connection->ExecSQL("INSERT INTO texts VALUES (:n, :t)",
+                            {{"n", static_cast<int>(i)}, {"t", texts[i]}});
+    auto set = Query("SELECT t FROM texts ORDER BY n");
+    set->Open();
+    std::vector<std::string> read;
+    for (; !set->Eof(); set->Next())
+        read.push_back(set->FieldByName("t")->GetAsString());
+    EXPECT_EQ(read, texts);
+}
+
 TEST_F(SQLiteFixture, EmptyResultIsEofAtOnce) {
     auto set = Query("SELECT * FROM customers WHERE id > 100");
     set->Open();
