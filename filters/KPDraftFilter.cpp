@@ -61,16 +61,6 @@ std::string Trimmed(const std::string &Text) {
     return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
 }
 
-int SafeRound(double Value) {
-    return static_cast<int>(std::clamp<double>(std::nearbyint(Value), INT32_MIN, INT32_MAX));
-}
-
-int SafeTrunc(double Value) {
-    return std::isfinite(Value)
-               ? static_cast<int>(std::clamp<double>(std::trunc(Value), INT32_MIN, INT32_MAX))
-               : 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -274,24 +264,25 @@ double TKPDraftFilter::FormFactorX() const {
 }
 
 int TKPDraftFilter::PixelToPinX(int X) const {
-    return SafeTrunc(12 * ((FormFactorX() * (double(X) - FPageOffsetX) / 96) * 10));
+    return std::clamp(Trunc(12 * ((FormFactorX() * (double(X) - FPageOffsetX) / 96) * 10)), -MaxUnits,
+                      MaxUnits);
 }
 
 int TKPDraftFilter::PixelToPinY(int Y) const {
-    return SafeTrunc(FVerticalUnits * (((double(Y) - FPageOffsetY) / 96) * 6));
+    return std::clamp(Trunc(FVerticalUnits * (((double(Y) - FPageOffsetY) / 96) * 6)), -MaxUnits, MaxUnits);
 }
 
 int TKPDraftFilter::CPPToPins(int CPP) const {
-    return CPP > 0 ? SafeRound(12.0 * 10 / CPP) : 12;
+    return CPP > 0 ? Round(12.0 * 10 / CPP) : 12;
 }
 
 int TKPDraftFilter::LPIToPins(int LPI) const {
-    return LPI > 0 ? SafeRound(double(FVerticalUnits) * 6 / LPI) : FVerticalUnits;
+    return LPI > 0 ? Round(double(FVerticalUnits) * 6 / LPI) : FVerticalUnits;
 }
 
 TPoint TKPDraftFilter::PageOffset(const TKPPrinterMetrics &M, int Width, int Height, bool Landscape) {
     const auto part = [](int Size, int Margin, int Physical) {
-        return Physical > 0 ? SafeRound(double(Size) * Margin / Physical) : 0;
+        return Physical > 0 ? Round(double(Size) * Margin / Physical) : 0;
     };
     if (Landscape)
         return {part(Width, M.MarginBottom, M.PhysicalWidth), part(Height, M.MarginLeft, M.PhysicalHeight)};
@@ -346,7 +337,7 @@ void TKPDraftFilter::SetHorzCompression(int CPP, bool Force) {
         break;
     }
     FCurrentCPP = CPP;
-    FCharWidth = CPP > 0 ? SafeTrunc(12.0 * 10 / CPP) : 12;
+    FCharWidth = CPP > 0 ? Trunc(12.0 * 10 / CPP) : 12;
     // Blanks after a pitch change count in the new pitch from the left margin.
     SetPrintPos(FHeadY, 0);
 }

@@ -129,6 +129,9 @@ public:
     void SetOrientation(TKPPageOrientation Orientation) override;
 
     // The printer units and the head, public for tests and hosts that drive a device themselves.
+    // Page positions in printer units are kept within +-MaxUnits (far beyond any sheet), so that
+    // sums of them cannot overflow.
+    static constexpr int MaxUnits = 1 << 24;
     double FormFactorX() const;
     int PixelToPinX(int X) const;
     int PixelToPinY(int Y) const;

@@ -66,6 +66,10 @@ constexpr const char *PitchSample =
 constexpr int Pitches[] = {5, 10, 12, 17};
 constexpr int FinestPitch = 20;
 
+int ClampToInt(int64_t Value) {
+    return static_cast<int>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
 bool IsDark(const TKPMetaColor &C) {
     return (int(C.Red) + C.Green + C.Blue) / 3 <= 127;
 }
@@ -109,6 +113,10 @@ TKPMetaRect TKPDraftFilter::OnPage(const TKPMetaRect &R) const {
 void TKPDraftFilter::InternalDrawPage(TKPGraphicSurface *Page) {
     TDraftList list;
     GetObjList(*Page, list);
+    // The head is not sent beyond the sheet (a damaged page could ask for miles of paper).
+    const int lowest = PixelToPinY(FPageRect.Bottom);
+    const int rightmost = PixelToPinX(FPageRect.Right);
+    std::erase_if(list, [=](const TDraftObj &Item) { return Item.Top > lowest || Item.Left > rightmost; });
     if (FResetPending) {
         Write("Reset");
         FResetPending = false;
@@ -162,7 +170,7 @@ void TKPDraftFilter::PrintText(TDraftObj &T) {
     const std::string bytes = Accented(T);
     SetPrintStyle(T.Style);
     DeviceWrite(bytes);
-    FHeadX += static_cast<int>(T.Bytes.size()) * FCharWidth;
+    FHeadX = ClampToInt(FHeadX + int64_t(T.Bytes.size()) * FCharWidth);
     SetPrintStyle(0);
 }
 
@@ -357,7 +365,7 @@ void TKPDraftFilter::AddSimpleText(const std::string &Text, int CPP, uint8_t Sty
     item.Art.assign(Text.size(), '\1');
     item.Left = X / cw * cw;
     item.Top = Y;
-    item.Right = item.Left + static_cast<int>(Text.size()) * cw;
+    item.Right = ClampToInt(item.Left + int64_t(Text.size()) * cw);
     item.Bottom = Y + LPIToPins(6);
     AddObj(std::move(item), List);
 }
@@ -414,7 +422,7 @@ void TKPDraftFilter::AddText(const TKPTextObject &T, TDraftList &List) {
         break;
     }
     item.Top = PixelToPinY(T.Origin.Y);
-    item.Right = item.Left + length * c;
+    item.Right = ClampToInt(item.Left + int64_t(length) * c);
     item.Bottom = item.Top + LPIToPins(6);
     // Blanks are moved over, not printed, unless they carry an underline.
     if ((item.Style & 4) == 0) {
@@ -531,10 +539,10 @@ void TKPDraftFilter::AddFillRect(const TKPFillRectObject &F, TDraftList &List) {
         return;
     }
     const int pageRows = (PixelToPinY(FPageRect.Bottom) - PixelToPinY(0)) / l6 + 2;
-    const int h = rows > 0 ? (b.Bottom - b.Top) / rows : 0;
+    const int64_t h = rows > 0 ? (int64_t(b.Bottom) - b.Top) / rows : 0;
     for (int k = 0; k < std::min(rows, pageRows); ++k)
-        AddSimpleText(std::string(1, fill), pitch, 0, PixelToPinX(b.Left) - c / 2, PixelToPinY(b.Top + k * h),
-                      List);
+        AddSimpleText(std::string(1, fill), pitch, 0, PixelToPinX(b.Left) - c / 2,
+                      PixelToPinY(ClampToInt(b.Top + k * h)), List);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,8 +556,8 @@ void TKPDraftFilter::AddShape(const TKPGraphicObject &Object, TDraftList &List) 
     const TKPMetaRect shown = OnPage(b);
     if (shown.Right <= shown.Left || shown.Bottom <= shown.Top)
         return;
-    const int dx = b.Left - shown.Left;
-    const int dy = b.Top - shown.Top;
+    const int dx = ClampToInt(int64_t(b.Left) - shown.Left);
+    const int dy = ClampToInt(int64_t(b.Top) - shown.Top);
     TBitmap bitmap(shown.Right - shown.Left, shown.Bottom - shown.Top);
     bitmap.SetPixelFormat(TPixelFormat::pf32bit);
     TCanvas &canvas = *bitmap.GetCanvas();
@@ -568,7 +576,8 @@ void TKPDraftFilter::AddShape(const TKPGraphicObject &Object, TDraftList &List) 
     const auto shifted = [&shown](const TKPMetaPointArray &Points) {
         std::vector<TPoint> out;
         for (const TKPMetaPoint &p : Points)
-            out.push_back(TPoint{p.X - shown.Left, p.Y - shown.Top});
+            out.push_back(
+                TPoint{ClampToInt(int64_t(p.X) - shown.Left), ClampToInt(int64_t(p.Y) - shown.Top)});
         return out;
     };
     if (const auto *pixel = dynamic_cast<const TKPPixelObject *>(&Object)) {
@@ -576,7 +585,8 @@ void TKPDraftFilter::AddShape(const TKPGraphicObject &Object, TDraftList &List) 
     } else if (const auto *ellipse = dynamic_cast<const TKPEllipseObject *>(&Object)) {
         setPen(ellipse->Pen);
         setBrush(ellipse->Brush);
-        canvas.Ellipse(dx, dy, b.Right - shown.Left, b.Bottom - shown.Top);
+        canvas.Ellipse(dx, dy, ClampToInt(int64_t(b.Right) - shown.Left),
+                       ClampToInt(int64_t(b.Bottom) - shown.Top));
     } else if (const auto *polygon = dynamic_cast<const TKPPolygonObject *>(&Object)) {
         setPen(polygon->Pen);
         setBrush(polygon->Brush);
@@ -616,10 +626,11 @@ void TKPDraftFilter::AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect
         return;
     TBitmap scaled(columns, dots);
     scaled.SetPixelFormat(TPixelFormat::pf32bit);
-    scaled.GetCanvas()->StretchDraw(
-        ::kp::Rect(Round((Rect.Left - shown.Left) * ScaleX), Round((Rect.Top - shown.Top) * ScaleY),
-                   Round((Rect.Right - shown.Left) * ScaleX), Round((Rect.Bottom - shown.Top) * ScaleY)),
-        Graphic);
+    scaled.GetCanvas()->StretchDraw(::kp::Rect(Round((double(Rect.Left) - shown.Left) * ScaleX),
+                                               Round((double(Rect.Top) - shown.Top) * ScaleY),
+                                               Round((double(Rect.Right) - shown.Left) * ScaleX),
+                                               Round((double(Rect.Bottom) - shown.Top) * ScaleY)),
+                                    Graphic);
     std::uniform_int_distribution<int> random(0, 255);
     const auto black = [&](uint32_t Pixel, int X, int Y) {
         const int g = (int((Pixel >> 16) & 0xFF) + int((Pixel >> 8) & 0xFF) + int(Pixel & 0xFF)) / 3;

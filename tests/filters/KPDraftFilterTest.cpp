@@ -267,6 +267,40 @@ TEST_F(DraftFilter, LinesThatCrossMakeAPlus) {
     EXPECT_EQ(Count(out, "|"), 5u) << out;
 }
 
+TEST_F(DraftFilter, VerticalLineArtFollowsTheRowsOfTheTexts) {
+    TKPGraphicSurface &page = AddPage();
+    for (const int row : {6, 18, 30})
+        Text(page, 25, row, "a");
+    // From the top of the printable area to about 40: on the texts' rows 6, 18 and 30, not on
+    // rows counted from 0.
+    page.MoveTo(Offset.X + 10, Offset.Y);
+    page.LineTo(Offset.X + 10, Offset.Y + 52);
+    const std::string out = Print();
+    EXPECT_EQ(Count(out, "| a"), 3u) << out;
+    EXPECT_EQ(Count(out, "|"), 3u) << out;
+}
+
+TEST_F(DraftFilter, WhatLiesBeyondTheSheetIsNotPrinted) {
+    TKPGraphicSurface &page = AddPage();
+    page.TextOut(2000000000, 0, "right");
+    page.TextOut(0, 2000000000, "below");
+    page.MoveTo(0, -2000000000);
+    page.LineTo(0, 2000000000);
+    page.MoveTo(-2000000000, 500);
+    page.LineTo(2000000000, 500);
+    const std::string out = Print();
+    EXPECT_EQ(out.find("right"), std::string::npos);
+    EXPECT_EQ(out.find("below"), std::string::npos);
+    EXPECT_LT(out.size(), 20000u);
+}
+
+TEST_F(DraftFilter, ABackgroundRunWritesTheDevice) {
+    Text(AddPage(), 0, 0, "late");
+    FilterPages(&Owned.Store, &Filter, 1, -1, true);
+    Filter.WaitFor();
+    EXPECT_EQ(ReadFileBytes(Path()), PageStart + "late\f");
+}
+
 TEST_F(DraftFilter, LightOrDottedLinesAndAbsentLineArtPrintNothing) {
     TKPGraphicSurface &page = AddPage();
     page.GetPen()->SetColor(RGB(200, 200, 200));
