@@ -144,11 +144,15 @@ void TKPGraphicSurface::Close() {
 }
 
 void TKPGraphicSurface::Clear() {
-    // The objects' destructors call RemoveObject; the list is already empty then.
+    // The objects' destructors call RemoveObject; the list is already empty then. Its room is
+    // kept for the next use: a band's surface is cleared at every print.
     std::vector<TKPGraphicObject *> objects;
     objects.swap(FObjects);
     for (TKPGraphicObject *obj : objects)
         delete obj;
+    objects.clear();
+    if (FObjects.empty())
+        FObjects.swap(objects);
     FontNames.Clear();
     Macros.Clear();
     PenPos = TPoint{};
@@ -250,6 +254,8 @@ void TKPGraphicSurface::ReadPage(TKPByteReader &Reader) {
 
 void TKPGraphicSurface::ReadObjects(TKPByteReader &Reader) {
     const int count = Reader.ReadCount(ObjectEntryBytes);
+    // The count is bounded by the bytes that follow: the list grows once.
+    ReserveObjects(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const auto kind = static_cast<TKPGraphicKind>(Reader.ReadUInt8());
         const int32_t length = Reader.ReadInt32();
@@ -547,6 +553,10 @@ void TKPGraphicSurface::MoveDraw(int X, int Y, TKPGraphicSurface *Surface) {
             throw;
         }
     }
+    // The emptied surface keeps its room for what it draws next.
+    objects.clear();
+    if (Surface->FObjects.empty())
+        Surface->FObjects.swap(objects);
 }
 
 template <typename Place>
