@@ -236,13 +236,18 @@ TEST_F(KPFiltersTest, ABackgroundRunReturnsBeforeItBegins) {
     filter.SetShowProgress(false);
     std::promise<void> go;
     std::shared_future<void> started = go.get_future().share();
+    std::promise<void> reached;
     std::thread::id worker;
     filter.OnBegin = [&] {
         worker = std::this_thread::get_id();
-        started.wait();
+        reached.set_value();
+        // Bounded, so a run that wrongly stays on this thread fails instead of hanging.
+        started.wait_for(std::chrono::seconds(30));
     };
     filter.FilterPages(&store, 1, -1, true);
-    EXPECT_EQ(filter.Log->Get(), "");
+    // The worker logs "B" before it blocks: wait for it, then nothing past the begin step.
+    ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(filter.Log->Get(), "B");
     EXPECT_TRUE(filter.GetBusy());
     // Held by the run: no new preparation, no second run.
     EXPECT_THROW(store.Clear(), Exception);
