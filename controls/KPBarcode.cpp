@@ -449,15 +449,9 @@ void RegisterKPBarcodeClasses() {
         RegisterClass<TKPCustomBarcode, TKPCustomControl>("TKPCustomBarcode");
         RegisterClass<TKPCustomDBBarcode, TKPCustomBarcode>("TKPCustomDBBarcode");
         PublishBarcode(RegisterClass<TKPBarcode, TKPCustomBarcode>("TKPBarcode").Factory(), true,
-                       [](TClassBuilder<TKPBarcode> &) {});
-        PublishBarcode(
-            RegisterClass<TKPDBBarcode, TKPCustomDBBarcode>("TKPDBBarcode").Factory(), false,
-            [](TClassBuilder<TKPDBBarcode> &b) {
-                b.String("DataField", &TKPDBBarcode::GetDataField, &TKPDBBarcode::SetDataField)
-                    .TypeName("TKPDataFieldProperty")
-                    .String("DataFormula", &TKPDBBarcode::GetDataFormula, &TKPDBBarcode::SetDataFormula)
-                    .Object("DataSource", &TKPDBBarcode::GetDataSource, &TKPDBBarcode::SetDataSource);
-            });
+                       PublishNothing<TKPBarcode>);
+        PublishBarcode(RegisterClass<TKPDBBarcode, TKPCustomDBBarcode>("TKPDBBarcode").Factory(), false,
+                       PublishDataSource<TKPDBBarcode>);
         return true;
     }();
     (void)done;

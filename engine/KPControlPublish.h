@@ -184,14 +184,38 @@ void PublishLabel(TClassBuilder<T> Builder, AfterAnchors Anchored, AfterConstrai
         .OnMeasureHeight();
 }
 
-// The data properties of a data text and of the controls built on it.
-template <typename T> void PublishDBTextData(TClassBuilder<T> &Builder) {
+// Where a data-bound control's text comes from: its field, formula and data source.
+template <typename T> void PublishDataSource(TClassBuilder<T> &Builder) {
     Builder.String("DataField", &T::GetDataField, &T::SetDataField)
         .TypeName("TKPDataFieldProperty")
         .String("DataFormula", &T::GetDataFormula, &T::SetDataFormula)
-        .Object("DataSource", &T::GetDataSource, &T::SetDataSource)
-        .String("DisplayMask", &T::GetDisplayMask, &T::SetDisplayMask)
+        .Object("DataSource", &T::GetDataSource, &T::SetDataSource);
+}
+
+// The data properties of a data text and of the controls built on it.
+template <typename T> void PublishDBTextData(TClassBuilder<T> &Builder) {
+    PublishDataSource(Builder);
+    Builder.String("DisplayMask", &T::GetDisplayMask, &T::SetDisplayMask)
         .String("Text", &T::GetText, &T::SetText);
+}
+
+// The own lines of a memo and of the controls built on it.
+template <typename T> void PublishLines(TClassBuilder<T> &Builder) {
+    Builder.Object("Lines", &T::GetLines, &T::SetLines);
+}
+
+// The published list of the multi-line texts (memos and the controls built on them), with the
+// leaf's text source (PublishLines or PublishDataSource) put in after Layout.
+template <typename T, typename Source> void PublishMultiLine(TClassBuilder<T> Builder, Source Sourced) {
+    auto p = PublishControl(std::move(Builder));
+    p.Align().Alignment().Anchors().AutoSize(true).Behavior().Borders().Color().Constraints().Font();
+    p.FriendlyName().Holder().HoldStyle();
+    p.Builder().Bool("IntegralHeight", &T::GetIntegralHeight, &T::SetIntegralHeight, false);
+    p.Layout();
+    Sourced(p.Builder());
+    p.ParentColor().ParentFont().RealBounds().SecondHolder().SecondHoldStyle().Transparent().Visible();
+    p.Builder().Bool("WordWrap", &T::GetWordWrap, &T::SetWordWrap, true);
+    p.AfterPrint().BeforeText().OnMeasureHeight();
 }
 
 // For a leaf that adds nothing at that place.

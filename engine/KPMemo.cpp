@@ -221,9 +221,7 @@ void TKPCustomMemo::SetLines(TStrings *Value) {
 }
 
 std::string TKPCustomMemo::InternalMakeCaption() {
-    std::string text;
-    for (int i = 0; i < FLines->Count(); ++i)
-        text += FLines->Get(i) + "\r\n";
+    const std::string text = FLines->GetText();
     if (!IsPreparing() && IsEmptyText(text))
         return GetDefaultCaption();
     return text;
@@ -232,39 +230,15 @@ std::string TKPCustomMemo::InternalMakeCaption() {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-namespace {
-
-// The memo's published list, with the leaf's text source put in after Layout.
-template <typename T, typename Source> void PublishMemo(TClassBuilder<T> Builder, Source Sourced) {
-    auto p = PublishControl(std::move(Builder));
-    p.Align().Alignment().Anchors().AutoSize(true).Behavior().Borders().Color().Constraints().Font();
-    p.FriendlyName().Holder().HoldStyle();
-    p.Builder().Bool("IntegralHeight", &T::GetIntegralHeight, &T::SetIntegralHeight, false);
-    p.Layout();
-    Sourced(p.Builder());
-    p.ParentColor().ParentFont().RealBounds().SecondHolder().SecondHoldStyle().Transparent().Visible();
-    p.Builder().Bool("WordWrap", &T::GetWordWrap, &T::SetWordWrap, true);
-    p.AfterPrint().BeforeText().OnMeasureHeight();
-}
-
-} // namespace
-
 void RegisterKPMemoClasses() {
     static const bool done = [] {
         RegisterKPTextControlsClasses();
         RegisterClass<TKPCustomMultiLine, TKPCustomControl>("TKPCustomMultiLine");
         RegisterClass<TKPCustomMemo, TKPCustomMultiLine>("TKPCustomMemo");
         RegisterClass<TKPCustomDBMemo, TKPCustomMultiLine>("TKPCustomDBMemo");
-        PublishMemo(
-            RegisterClass<TKPMemo, TKPCustomMemo>("TKPMemo").Factory(),
-            [](TClassBuilder<TKPMemo> &b) { b.Object("Lines", &TKPMemo::GetLines, &TKPMemo::SetLines); });
-        PublishMemo(RegisterClass<TKPDBMemo, TKPCustomDBMemo>("TKPDBMemo").Factory(),
-                    [](TClassBuilder<TKPDBMemo> &b) {
-                        b.String("DataField", &TKPDBMemo::GetDataField, &TKPDBMemo::SetDataField)
-                            .TypeName("TKPDataFieldProperty")
-                            .String("DataFormula", &TKPDBMemo::GetDataFormula, &TKPDBMemo::SetDataFormula)
-                            .Object("DataSource", &TKPDBMemo::GetDataSource, &TKPDBMemo::SetDataSource);
-                    });
+        PublishMultiLine(RegisterClass<TKPMemo, TKPCustomMemo>("TKPMemo").Factory(), PublishLines<TKPMemo>);
+        PublishMultiLine(RegisterClass<TKPDBMemo, TKPCustomDBMemo>("TKPDBMemo").Factory(),
+                         PublishDataSource<TKPDBMemo>);
         return true;
     }();
     (void)done;
