@@ -3,7 +3,9 @@
 // which goes to the output in large pieces.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -31,6 +33,11 @@ public:
     void Add(char Ch) {
         *Room(1) = Ch;
         ++FSize;
+    }
+    // A whole number of an int's range, in the digits AddNumber gives it.
+    void AddInt(int64_t N) {
+        char *at = Room(PdfNumberChars);
+        FSize = static_cast<size_t>(std::to_chars(at, at + PdfNumberChars, N).ptr - FData.get());
     }
     void AddNumber(double X) {
         FSize = static_cast<size_t>(FormatPdfNumber(Room(PdfNumberChars), X) - FData.get());

@@ -296,7 +296,7 @@ void TKPPDFFilter::WriteImageObject(const TKPGraphicObject &Image) {
     out.Add(" 0 0 ");
     out.AddNumber(PDF_PixelsToPoints(double(r.Bottom) - r.Top));
     out.Add(" 0 0 cm\r\n/Image");
-    out.Add(IntToStr(Image.Tag));
+    out.AddInt(Image.Tag);
     out.Add(" Do\r\n");
     AppendLine("Q");
 }
@@ -334,9 +334,9 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
 void TKPPDFFilter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
     TKPPDFContent &out = FContent;
     out.Add("BT\r\n/F");
-    out.AddNumber(FontId);
+    out.AddInt(FontId);
     out.Add(' ');
-    out.AddNumber(Size);
+    out.AddInt(Size);
     out.Add(" Tf\r\n");
     out.AddNumber(X);
     out.Add(' ');
