@@ -7,6 +7,7 @@
 #include "foundation/KPPageFile.h"
 #include "foundation/KPStreamIO.h"
 #include "foundation/KPUtils.h"
+#include "platform/TypInfo.h"
 
 #include <algorithm>
 #include <climits>
@@ -480,6 +481,14 @@ int TKPPageReader::GetPageCount() const {
 
 TKPGraphicSurface *TKPPageReader::GetPages(int Index) {
     return FStorage ? FStorage->LendPage(this, Index) : nullptr;
+}
+
+void RegisterKPGraphicStorageClasses() {
+    static const bool done = [] {
+        RegisterClass<TKPGraphicStorage, TComponent>("TKPGraphicStorage").Factory();
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace kp

@@ -167,4 +167,7 @@ private:
     TKPGraphicStorage *FStorage;
 };
 
+// Registers the page store as a component class (a host may place one on a form); idempotent.
+void RegisterKPGraphicStorageClasses();
+
 } // namespace kp

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -200,6 +201,63 @@ void TPanel::CreateWidget() {
     AttachWidget(this, label);
     UpdateWidget();
     CreateChildWidgets(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TComponent *AOwner) : TWidgetControl(AOwner), FPicture(std::make_unique<TPicture>()) {
+    SetBounds(0, 0, 105, 105);
+    FPicture->OnChange = [this](TObject *) { PictureChanged(); };
+}
+
+TImage::~TImage() {
+    BeforeDestruction();
+}
+
+void TImage::SetPicture(TPicture *Value) {
+    FPicture->Assign(Value);
+}
+
+void TImage::SetAutoSize(bool Value) {
+    if (FAutoSize == Value)
+        return;
+    FAutoSize = Value;
+    PictureChanged();
+}
+
+void TImage::PictureChanged() {
+    const int width = FPicture->GetWidth();
+    const int height = FPicture->GetHeight();
+    if (FAutoSize && width > 0 && height > 0)
+        SetBounds(GetLeft(), GetTop(), width, height);
+    UpdateWidget();
+    Invalidate();
+}
+
+void TImage::UpdateWidget() {
+    auto *label = static_cast<QLabel *>(WidgetOf(this));
+    if (!label)
+        return;
+    const TGraphic *graphic = FPicture->GetGraphic();
+    if (!graphic || graphic->GetEmpty()) {
+        label->setPixmap(QPixmap());
+        return;
+    }
+    // Any kind of graphic shows through its own drawing on a bitmap of its size.
+    TBitmap shown(graphic->GetWidth(), graphic->GetHeight());
+    graphic->Draw(*shown.GetCanvas(), Rect(0, 0, graphic->GetWidth(), graphic->GetHeight()));
+    label->setPixmap(QPixmap::fromImage(*shown.Image()));
+}
+
+void TImage::CreateWidget() {
+    if (HandleAllocated())
+        return;
+    WidgetsNeeded();
+    auto *label = new QLabel(ParentWidgetOf(this));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AttachWidget(this, label);
+    UpdateWidget();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,6 +473,12 @@ void RegisterExtCtrlsClasses() {
             .Bool("Enabled", &TTimer::GetEnabled, &TTimer::SetEnabled, true)
             .Int("Interval", &TTimer::GetInterval, &TTimer::SetInterval, 1000)
             .Event("OnTimer", "TNotifyEvent", &TTimer::OnTimer);
+        RegisterGraphicsClasses();
+        RegisterControlsClasses();
+        RegisterClass<TImage, TControl>("TImage")
+            .Factory()
+            .Object("Picture", &TImage::GetPicture, &TImage::SetPicture)
+            .Bool("AutoSize", &TImage::GetAutoSize, &TImage::SetAutoSize, false);
         return true;
     }();
     (void)done;

@@ -1,7 +1,8 @@
 // The timer (OnTimer runs every Interval milliseconds while the timer is enabled, from the
-// user-interface thread's message processing: the event loop, ProcessMessages, HandleMessage), and
-// the painted control: a custom control on screen, whose widget shows what its Paint draws on its
-// canvas and passes the mouse to it.
+// user-interface thread's message processing: the event loop, ProcessMessages, HandleMessage), the
+// painted control (a custom control on screen, whose widget shows what its Paint draws on its
+// canvas and passes the mouse to it), the image control that shows a picture, and the panels,
+// bevels, splitters and radio groups of dialogs.
 #pragma once
 
 #include "Classes.h"
@@ -49,6 +50,28 @@ public:
 
     void Invalidate() override;
     void CreateWidget() override;
+};
+
+// A picture shown at the control's top-left corner; with AutoSize the control takes the picture's
+// size whenever the picture changes.
+class TImage : public TWidgetControl<TControl> {
+public:
+    explicit TImage(TComponent *AOwner);
+    ~TImage() override;
+
+    TPicture *GetPicture() const { return FPicture.get(); }
+    void SetPicture(TPicture *Value); // copies
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+
+    void CreateWidget() override;
+
+private:
+    void PictureChanged();
+    void UpdateWidget();
+
+    std::unique_ptr<TPicture> FPicture;
+    bool FAutoSize = false;
 };
 
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };

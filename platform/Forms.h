@@ -112,10 +112,11 @@ public:
     const std::string &GetHelpFile() const { return FHelpFile; }
     void SetHelpFile(const std::string &Value) { FHelpFile = Value; }
     // With KeyPreview the form sees every key of its controls first: KeyDown runs OnKeyDown, and
-    // a key the handler sets to 0 goes no further.
+    // a key the handler sets to 0 goes no further. A form class that handles keys itself
+    // overrides KeyDown.
     bool GetKeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool Value) { FKeyPreview = Value; }
-    void KeyDown(uint16_t &Key, TShiftState Shift);
+    virtual void KeyDown(uint16_t &Key, TShiftState Shift);
     // Whether the form scales with the screen's font size; carried for hosts.
     bool GetScaled() const { return FScaled; }
     void SetScaled(bool Value) { FScaled = Value; }

@@ -76,6 +76,11 @@ class EComponentError : public Exception {
 public:
     using Exception::Exception;
 };
+// A typecast to a class the object is not of: "Invalid class typecast".
+class EInvalidCast : public Exception {
+public:
+    using Exception::Exception;
+};
 class EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
