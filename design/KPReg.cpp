@@ -5,6 +5,7 @@
 #include "controls/KPBarcode.h"
 #include "design/KPDesign.h"
 #include "engine/KPReport.h"
+#include "filters/KPDraftFilter.h"
 #include "filters/KPHTMLFilter.h"
 #include "filters/KPPDFFilter.h"
 #include "filters/KPRichFilter.h"
@@ -36,6 +37,7 @@ void RegisterLibraryClasses() {
     RegisterKPBarcodeClasses();
     RegisterKPPreviewClasses();
     RegisterKPParserClasses();
+    RegisterKPDraftFilterClasses();
     RegisterKPRichFilterClasses();
     RegisterKPHTMLFilterClasses();
     RegisterKPPDFFilterClasses();
@@ -64,9 +66,9 @@ void Register() {
         KPPalettePage,
         ClassesOf<TKPReport, TKPBand, TKPDetailGrid, TKPGroup, TKPSubDetail, TKPLabel, TKPAngleLabel,
                   TKPDBText, TKPMemo, TKPDBMemo, TKPImage, TKPDBImage, TKPSystemInfo, TKPDraw, TKPPanel,
-                  TKPDBResult, TKPBarcode, TKPDBBarcode, TKPPreview, TKPExpressionParser, TKPRichFilter,
-                  TKPHTMLFilter, TKPPDFFilter, TKPXLSFilter, TKPPreviewSetup, TKPGraphicStorage,
-                  TKPPrintDialogSetup, TKPSaveDialogSetup>());
+                  TKPDBResult, TKPBarcode, TKPDBBarcode, TKPPreview, TKPExpressionParser, TKPDraftFilter,
+                  TKPRichFilter, TKPHTMLFilter, TKPPDFFilter, TKPXLSFilter, TKPPreviewSetup,
+                  TKPGraphicStorage, TKPPrintDialogSetup, TKPSaveDialogSetup>());
     RegisterComponentEditor(ClassOf<TKPReport>(), ComponentEditorClass<TKPReportDesigner>());
     RegisterPropertyEditor("TKPDataFieldProperty", nullptr, "DataField",
                            PropertyEditorClass<TKPDataFieldEditor>());

@@ -26,34 +26,13 @@ std::vector<std::string> Names(const std::vector<const TClassInfo *> &Classes) {
     return names;
 }
 
-const std::vector<std::string> PaletteOrder{"TKPReport",
-                                            "TKPBand",
-                                            "TKPDetailGrid",
-                                            "TKPGroup",
-                                            "TKPSubDetail",
-                                            "TKPLabel",
-                                            "TKPAngleLabel",
-                                            "TKPDBText",
-                                            "TKPMemo",
-                                            "TKPDBMemo",
-                                            "TKPImage",
-                                            "TKPDBImage",
-                                            "TKPSystemInfo",
-                                            "TKPDraw",
-                                            "TKPPanel",
-                                            "TKPDBResult",
-                                            "TKPBarcode",
-                                            "TKPDBBarcode",
-                                            "TKPPreview",
-                                            "TKPExpressionParser",
-                                            "TKPRichFilter",
-                                            "TKPHTMLFilter",
-                                            "TKPPDFFilter",
-                                            "TKPXLSFilter",
-                                            "TKPPreviewSetup",
-                                            "TKPGraphicStorage",
-                                            "TKPPrintDialogSetup",
-                                            "TKPSaveDialogSetup"};
+const std::vector<std::string> PaletteOrder{
+    "TKPReport",       "TKPBand",           "TKPDetailGrid",       "TKPGroup",          "TKPSubDetail",
+    "TKPLabel",        "TKPAngleLabel",     "TKPDBText",           "TKPMemo",           "TKPDBMemo",
+    "TKPImage",        "TKPDBImage",        "TKPSystemInfo",       "TKPDraw",           "TKPPanel",
+    "TKPDBResult",     "TKPBarcode",        "TKPDBBarcode",        "TKPPreview",        "TKPExpressionParser",
+    "TKPDraftFilter",  "TKPRichFilter",     "TKPHTMLFilter",       "TKPPDFFilter",      "TKPXLSFilter",
+    "TKPPreviewSetup", "TKPGraphicStorage", "TKPPrintDialogSetup", "TKPSaveDialogSetup"};
 
 class KPRegTest : public testing::Test {
 protected:
