@@ -3,6 +3,7 @@
 #include "design/KPReg.h"
 
 #include "controls/KPBarcode.h"
+#include "controls/KPRichText.h"
 #include "design/KPDesign.h"
 #include "engine/KPReport.h"
 #include "filters/KPDraftFilter.h"
@@ -35,6 +36,7 @@ void RegisterLibraryClasses() {
     RegisterKPGraphicStorageClasses();
     RegisterKPReportClasses();
     RegisterKPBarcodeClasses();
+    RegisterKPRichTextClasses();
     RegisterKPPreviewClasses();
     RegisterKPParserClasses();
     RegisterKPDraftFilterClasses();
@@ -62,13 +64,13 @@ template <typename... T> std::vector<const TClassInfo *> ClassesOf() {
 
 void Register() {
     RegisterLibraryClasses();
-    RegisterComponents(
-        KPPalettePage,
-        ClassesOf<TKPReport, TKPBand, TKPDetailGrid, TKPGroup, TKPSubDetail, TKPLabel, TKPAngleLabel,
-                  TKPDBText, TKPMemo, TKPDBMemo, TKPImage, TKPDBImage, TKPSystemInfo, TKPDraw, TKPPanel,
-                  TKPDBResult, TKPBarcode, TKPDBBarcode, TKPPreview, TKPExpressionParser, TKPDraftFilter,
-                  TKPRichFilter, TKPHTMLFilter, TKPPDFFilter, TKPXLSFilter, TKPPreviewSetup,
-                  TKPGraphicStorage, TKPPrintDialogSetup, TKPSaveDialogSetup>());
+    RegisterComponents(KPPalettePage,
+                       ClassesOf<TKPReport, TKPBand, TKPDetailGrid, TKPGroup, TKPSubDetail, TKPLabel,
+                                 TKPAngleLabel, TKPDBText, TKPMemo, TKPDBMemo, TKPRichText, TKPDBRichText,
+                                 TKPImage, TKPDBImage, TKPSystemInfo, TKPDraw, TKPPanel, TKPDBResult,
+                                 TKPBarcode, TKPDBBarcode, TKPPreview, TKPExpressionParser, TKPDraftFilter,
+                                 TKPRichFilter, TKPHTMLFilter, TKPPDFFilter, TKPXLSFilter, TKPPreviewSetup,
+                                 TKPGraphicStorage, TKPPrintDialogSetup, TKPSaveDialogSetup>());
     RegisterComponentEditor(ClassOf<TKPReport>(), ComponentEditorClass<TKPReportDesigner>());
     RegisterPropertyEditor("TKPDataFieldProperty", nullptr, "DataField",
                            PropertyEditorClass<TKPDataFieldEditor>());

@@ -26,13 +26,22 @@ std::vector<std::string> Names(const std::vector<const TClassInfo *> &Classes) {
     return names;
 }
 
-const std::vector<std::string> PaletteOrder{
-    "TKPReport",       "TKPBand",           "TKPDetailGrid",       "TKPGroup",          "TKPSubDetail",
-    "TKPLabel",        "TKPAngleLabel",     "TKPDBText",           "TKPMemo",           "TKPDBMemo",
-    "TKPImage",        "TKPDBImage",        "TKPSystemInfo",       "TKPDraw",           "TKPPanel",
-    "TKPDBResult",     "TKPBarcode",        "TKPDBBarcode",        "TKPPreview",        "TKPExpressionParser",
-    "TKPDraftFilter",  "TKPRichFilter",     "TKPHTMLFilter",       "TKPPDFFilter",      "TKPXLSFilter",
-    "TKPPreviewSetup", "TKPGraphicStorage", "TKPPrintDialogSetup", "TKPSaveDialogSetup"};
+const std::vector<std::string> PaletteOrder{"TKPReport",         "TKPBand",
+                                            "TKPDetailGrid",     "TKPGroup",
+                                            "TKPSubDetail",      "TKPLabel",
+                                            "TKPAngleLabel",     "TKPDBText",
+                                            "TKPMemo",           "TKPDBMemo",
+                                            "TKPRichText",       "TKPDBRichText",
+                                            "TKPImage",          "TKPDBImage",
+                                            "TKPSystemInfo",     "TKPDraw",
+                                            "TKPPanel",          "TKPDBResult",
+                                            "TKPBarcode",        "TKPDBBarcode",
+                                            "TKPPreview",        "TKPExpressionParser",
+                                            "TKPDraftFilter",    "TKPRichFilter",
+                                            "TKPHTMLFilter",     "TKPPDFFilter",
+                                            "TKPXLSFilter",      "TKPPreviewSetup",
+                                            "TKPGraphicStorage", "TKPPrintDialogSetup",
+                                            "TKPSaveDialogSetup"};
 
 class KPRegTest : public testing::Test {
 protected:
@@ -44,6 +53,7 @@ TEST_F(KPRegTest, ThePackageDescribesItself) {
 }
 
 TEST_F(KPRegTest, TheComponentsAreOnOnePageInPaletteOrder) {
+    ASSERT_EQ(PaletteOrder.size(), 31u);
     const std::vector<std::string> pages = GetPalettePages();
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "Tavrel Report"), 1);
     EXPECT_EQ(Names(GetPaletteComponents("Tavrel Report")), PaletteOrder);
@@ -131,11 +141,17 @@ std::string EditorOf(TPersistent *Component, const std::string &Property) {
 
 TEST_F(KPRegTest, TheDataFieldEditorsSitOnTheirProperties) {
     const std::vector<TPropertyCase> cases{
-        {"TKPDBText", "DataField", "DataField"},  {"TKPDBMemo", "DataField", "DataField"},
-        {"TKPDBImage", "DataField", "DataField"}, {"TKPDBBarcode", "DataField", "DataField"},
-        {"TKPGroup", "DataFields", "DataFields"}, {"TKPLabel", "Caption", ""},
-        {"TKPDBText", "DataSource", ""},          {"TKPDBText", "datafield", "DataField"},
-        {"TKPGroup", "DataFormula", ""},          {"TKPDBText", "NoSuchProperty", ""},
+        {"TKPDBText", "DataField", "DataField"},
+        {"TKPDBMemo", "DataField", "DataField"},
+        {"TKPDBImage", "DataField", "DataField"},
+        {"TKPDBBarcode", "DataField", "DataField"},
+        {"TKPDBRichText", "DataField", "DataField"},
+        {"TKPGroup", "DataFields", "DataFields"},
+        {"TKPLabel", "Caption", ""},
+        {"TKPDBText", "DataSource", ""},
+        {"TKPDBText", "datafield", "DataField"},
+        {"TKPGroup", "DataFormula", ""},
+        {"TKPDBText", "NoSuchProperty", ""},
     };
     TComponent owner(nullptr);
     for (const TPropertyCase &c : cases) {
