@@ -392,23 +392,7 @@ template <typename B, typename E> void PublishBarcode(TClassBuilder<B> Builder, 
     p.Align().Alignment().Anchors().AutoSize(true).Behavior().Borders();
     if (Caption)
         p.Caption();
-    p.Color()
-        .Constraints()
-        .Font()
-        .FriendlyName()
-        .Holder()
-        .HoldStyle()
-        .Layout()
-        .ParentColor()
-        .ParentFont()
-        .RealBounds()
-        .SecondHolder()
-        .SecondHoldStyle()
-        .Transparent()
-        .Visible()
-        .AfterPrint()
-        .BeforeText()
-        .OnMeasureHeight();
+    p.Color().Constraints().FontToEvents();
     Extra(p.Builder());
 }
 

@@ -142,6 +142,14 @@ public:
         return *this;
     }
 
+    // The run from Font to the events that the text controls and barcodes list with nothing of
+    // their own in between.
+    TKPControlPublisher &FontToEvents() {
+        Font().FriendlyName().Holder().HoldStyle().Layout().ParentColor().ParentFont().RealBounds();
+        SecondHolder().SecondHoldStyle().Transparent().Visible().AfterPrint().BeforeText();
+        return OnMeasureHeight();
+    }
+
     // The builder, for the leaf's own properties.
     TClassBuilder<T> &Builder() { return FBuilder; }
 
@@ -167,21 +175,7 @@ void PublishLabel(TClassBuilder<T> Builder, AfterAnchors Anchored, AfterConstrai
         p.Caption();
     p.Color().Constraints();
     Constrained(p.Builder());
-    p.Font()
-        .FriendlyName()
-        .Holder()
-        .HoldStyle()
-        .Layout()
-        .ParentColor()
-        .ParentFont()
-        .RealBounds()
-        .SecondHolder()
-        .SecondHoldStyle()
-        .Transparent()
-        .Visible()
-        .AfterPrint()
-        .BeforeText()
-        .OnMeasureHeight();
+    p.FontToEvents();
 }
 
 // Where a data-bound control's text comes from: its field, formula and data source.
