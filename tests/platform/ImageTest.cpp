@@ -3,6 +3,8 @@
 // is shown. And a form class's own KeyDown, which key preview reaches with the keys held.
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Streaming.h"
+#include "platform/TypInfo.h"
 
 #include "WidgetsQt.h"
 
@@ -59,6 +61,26 @@ TEST(ImageTest, TheWidgetShowsThePicture) {
     ASSERT_EQ(shown.size(), QSize(16, 12));
     EXPECT_EQ(QColor(shown.pixel(3, 3)), QColor(255, 0, 0));
     EXPECT_EQ(label->size(), QSize(16, 12));
+}
+
+TEST(ImageTest, AFormFileKeepsThePictureAndAutoSize) {
+    RegisterExtCtrlsClasses();
+    const std::unique_ptr<TCustomForm> panel(Create<TCustomForm>(nullptr));
+    panel->SetName("Form1");
+    auto *image = Create<TImage>(panel.get());
+    image->SetName("Logo");
+    image->SetParent(panel.get());
+    image->SetAutoSize(true);
+    image->GetPicture()->SetGraphic(Picture(7, 5, clGreen).get());
+    const std::string text = ComponentToText(panel.get());
+    const std::unique_ptr<TComponent> read(TextToComponent(text, nullptr));
+    auto *copy = dynamic_cast<TImage *>(read->FindComponent("Logo"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->GetAutoSize());
+    EXPECT_EQ(copy->GetBoundsRect(), Bounds(0, 0, 7, 5));
+    auto *bitmap = dynamic_cast<TBitmap *>(copy->GetPicture()->GetGraphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->ScanLine(2)[3] & 0xFFFFFFu, 0x008000u);
 }
 
 class TKeyForm : public TForm {
