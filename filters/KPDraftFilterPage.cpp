@@ -8,6 +8,7 @@
 // a damaged page with a huge object costs no more than a full page.
 #include "filters/KPDraftFilter.h"
 
+#include "filters/KPFilterShapes.h"
 #include "foundation/KPGraphicSurface.h"
 #include "foundation/KPMetaVCL.h"
 #include "foundation/KPUtils.h"
@@ -552,50 +553,9 @@ void TKPDraftFilter::AddShape(const TKPGraphicObject &Object, TDraftList &List) 
     if (FDitheringMethod == TKPDitheringMethod::dmNone)
         return;
     // Drawn into a bitmap of what shows of its bounds on the page, placed as the bounds are.
-    const TKPMetaRect &b = Object.BoundsRect;
-    const TKPMetaRect shown = OnPage(b);
-    if (shown.Right <= shown.Left || shown.Bottom <= shown.Top)
-        return;
-    const int dx = ClampToInt(int64_t(b.Left) - shown.Left);
-    const int dy = ClampToInt(int64_t(b.Top) - shown.Top);
-    TBitmap bitmap(shown.Right - shown.Left, shown.Bottom - shown.Top);
-    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
-    TCanvas &canvas = *bitmap.GetCanvas();
-    canvas.GetBrush()->SetColor(clWhite);
-    canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    canvas.FillRect(Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
-    const auto setPen = [&canvas](const TKPMetaPen &Pen) {
-        canvas.GetPen()->SetColor(FromMetaColor(Pen.GetColor()));
-        canvas.GetPen()->SetStyle(FromMetaPenStyle(Pen.GetStyle()));
-        canvas.GetPen()->SetWidth(Pen.GetWidth());
-    };
-    const auto setBrush = [&canvas](const TKPMetaBrush &Brush) {
-        canvas.GetBrush()->SetColor(FromMetaColor(Brush.GetColor()));
-        canvas.GetBrush()->SetStyle(FromMetaBrushStyle(Brush.GetStyle()));
-    };
-    const auto shifted = [&shown](const TKPMetaPointArray &Points) {
-        std::vector<TPoint> out;
-        for (const TKPMetaPoint &p : Points)
-            out.push_back(
-                TPoint{ClampToInt(int64_t(p.X) - shown.Left), ClampToInt(int64_t(p.Y) - shown.Top)});
-        return out;
-    };
-    if (const auto *pixel = dynamic_cast<const TKPPixelObject *>(&Object)) {
-        canvas.SetPixel(dx, dy, FromMetaColor(pixel->Color));
-    } else if (const auto *ellipse = dynamic_cast<const TKPEllipseObject *>(&Object)) {
-        setPen(ellipse->Pen);
-        setBrush(ellipse->Brush);
-        canvas.Ellipse(dx, dy, ClampToInt(int64_t(b.Right) - shown.Left),
-                       ClampToInt(int64_t(b.Bottom) - shown.Top));
-    } else if (const auto *polygon = dynamic_cast<const TKPPolygonObject *>(&Object)) {
-        setPen(polygon->Pen);
-        setBrush(polygon->Brush);
-        canvas.Polygon(shifted(polygon->Points));
-    } else if (const auto *polyline = dynamic_cast<const TKPPolylineObject *>(&Object)) {
-        setPen(polyline->Pen);
-        canvas.Polyline(shifted(polyline->Points));
-    }
-    AddGraphic(&bitmap, shown, List);
+    const TKPMetaRect shown = OnPage(Object.BoundsRect);
+    if (const std::unique_ptr<TBitmap> bitmap = NewShapeBitmap(Object, shown))
+        AddGraphic(bitmap.get(), shown, List);
 }
 
 void TKPDraftFilter::AddImage(const TKPImageObject &I, TDraftList &List) {

@@ -3,6 +3,7 @@
 
 #include "foundation/KPMetaVCL.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kp {
@@ -22,38 +23,44 @@ void SetShapeBrush(TCanvas &Canvas, const TKPMetaBrush &Brush) {
     brush.SetStyle(FromMetaBrushStyle(Brush.GetStyle()));
 }
 
-std::vector<TPoint> RelativePoints(const TKPMetaPointArray &Points, const TKPMetaRect &Bounds) {
+int ClampToInt(int64_t Value) {
+    return static_cast<int>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
+// Page points as points of the bitmap of Area.
+std::vector<TPoint> RelativePoints(const TKPMetaPointArray &Points, const TKPMetaRect &Area) {
     std::vector<TPoint> points;
     points.reserve(Points.size());
     for (const TKPMetaPoint &p : Points)
-        points.push_back(TPoint{p.X - Bounds.Left, p.Y - Bounds.Top});
+        points.push_back(TPoint{ClampToInt(int64_t(p.X) - Area.Left), ClampToInt(int64_t(p.Y) - Area.Top)});
     return points;
 }
 
 // True when the object is one of the shapes and is drawn.
-bool DrawShape(TCanvas &Canvas, const TKPGraphicObject &Object, int Width, int Height) {
+bool DrawShape(TCanvas &Canvas, const TKPGraphicObject &Object, const TKPMetaRect &Area) {
     const TKPMetaRect &bounds = Object.BoundsRect;
+    const int left = ClampToInt(int64_t(bounds.Left) - Area.Left);
+    const int top = ClampToInt(int64_t(bounds.Top) - Area.Top);
     if (const auto *pixel = dynamic_cast<const TKPPixelObject *>(&Object)) {
-        Canvas.GetPen()->SetColor(FromMetaColor(pixel->Color));
-        Canvas.MoveTo(0, 0);
-        Canvas.LineTo(1, 0);
+        Canvas.SetPixel(left, top, FromMetaColor(pixel->Color));
         return true;
     }
     if (const auto *ellipse = dynamic_cast<const TKPEllipseObject *>(&Object)) {
         SetShapePen(Canvas, ellipse->Pen);
         SetShapeBrush(Canvas, ellipse->Brush);
-        Canvas.Ellipse(0, 0, Width, Height);
+        Canvas.Ellipse(left, top, ClampToInt(int64_t(bounds.Right) - Area.Left),
+                       ClampToInt(int64_t(bounds.Bottom) - Area.Top));
         return true;
     }
     if (const auto *polygon = dynamic_cast<const TKPPolygonObject *>(&Object)) {
         SetShapePen(Canvas, polygon->Pen);
         SetShapeBrush(Canvas, polygon->Brush);
-        Canvas.Polygon(RelativePoints(polygon->Points, bounds));
+        Canvas.Polygon(RelativePoints(polygon->Points, Area));
         return true;
     }
     if (const auto *polyline = dynamic_cast<const TKPPolylineObject *>(&Object)) {
         SetShapePen(Canvas, polyline->Pen);
-        Canvas.Polyline(RelativePoints(polyline->Points, bounds));
+        Canvas.Polyline(RelativePoints(polyline->Points, Area));
         return true;
     }
     return false;
@@ -61,10 +68,9 @@ bool DrawShape(TCanvas &Canvas, const TKPGraphicObject &Object, int Width, int H
 
 } // namespace
 
-std::unique_ptr<TBitmap> NewShapeBitmap(const TKPGraphicObject &Object) {
-    const TKPMetaRect &bounds = Object.BoundsRect;
-    const int64_t width = int64_t(bounds.Right) - bounds.Left;
-    const int64_t height = int64_t(bounds.Bottom) - bounds.Top;
+std::unique_ptr<TBitmap> NewShapeBitmap(const TKPGraphicObject &Object, const TKPMetaRect &Area) {
+    const int64_t width = int64_t(Area.Right) - Area.Left;
+    const int64_t height = int64_t(Area.Bottom) - Area.Top;
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return nullptr;
     auto bitmap = std::make_unique<TBitmap>(static_cast<int>(width), static_cast<int>(height));
@@ -72,9 +78,8 @@ std::unique_ptr<TBitmap> NewShapeBitmap(const TKPGraphicObject &Object) {
     TCanvas &canvas = *bitmap->GetCanvas();
     canvas.GetBrush()->SetColor(clWhite);
     canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    canvas.GetPen()->SetStyle(TPenStyle::psSolid);
     canvas.FillRect(Rect(0, 0, bitmap->GetWidth(), bitmap->GetHeight()));
-    if (!DrawShape(canvas, Object, bitmap->GetWidth(), bitmap->GetHeight()))
+    if (!DrawShape(canvas, Object, Area))
         return nullptr;
     return bitmap;
 }

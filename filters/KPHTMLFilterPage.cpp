@@ -98,7 +98,7 @@ private:
 
     void WriteShape(const TKPGraphicObject &Shape) {
         // A shape of no width or height shows nothing, and no picture file holds it.
-        if (const std::unique_ptr<TBitmap> bitmap = NewShapeBitmap(Shape))
+        if (const std::unique_ptr<TBitmap> bitmap = NewShapeBitmap(Shape, Shape.BoundsRect))
             WriteImageDiv(*bitmap, Shape.BoundsRect);
     }
 
