@@ -196,8 +196,6 @@ private:
     void AddShape(const TKPGraphicObject &Object, TDraftList &List);
     void AddImage(const TKPImageObject &I, TDraftList &List);
     void AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect, TDraftList &List);
-    // The part of R on the page being laid out.
-    TKPMetaRect OnPage(const TKPMetaRect &R) const;
     // The line-art characters for Pen; false when the pen draws none.
     bool LineArt(const TKPMetaPen &Pen, char &Horizontal, char &Vertical) const;
     // Line art along a box of Cols columns and Rows rows (see AddRectangle and AddLine).

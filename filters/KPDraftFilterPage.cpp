@@ -103,11 +103,6 @@ void TKPDraftFilter::OverlayText(const TDraftObj &New, TDraftObj &Base, int Colu
     }
 }
 
-TKPMetaRect TKPDraftFilter::OnPage(const TKPMetaRect &R) const {
-    return {std::max(R.Left, FPageRect.Left), std::max(R.Top, FPageRect.Top),
-            std::min(R.Right, FPageRect.Right), std::min(R.Bottom, FPageRect.Bottom)};
-}
-
 // ---------------------------------------------------------------------------------------------
 // Printing
 
@@ -553,7 +548,7 @@ void TKPDraftFilter::AddShape(const TKPGraphicObject &Object, TDraftList &List) 
     if (FDitheringMethod == TKPDitheringMethod::dmNone)
         return;
     // Drawn into a bitmap of what shows of its bounds on the page, placed as the bounds are.
-    const TKPMetaRect shown = OnPage(Object.BoundsRect);
+    const TKPMetaRect shown = IntersectMetaRect(Object.BoundsRect, FPageRect);
     if (const std::unique_ptr<TBitmap> bitmap = NewShapeBitmap(Object, shown))
         AddGraphic(bitmap.get(), shown, List);
 }
@@ -575,8 +570,8 @@ void TKPDraftFilter::AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect
     if (FDitheringMethod == TKPDitheringMethod::dmNone)
         return;
     // Only what lies on the page is printed.
-    const TKPMetaRect shown = OnPage(Rect);
-    if (shown.Right <= shown.Left || shown.Bottom <= shown.Top)
+    const TKPMetaRect shown = IntersectMetaRect(Rect, FPageRect);
+    if (IsEmptyMetaRect(shown))
         return;
     constexpr double ScaleX = 1.26; // page pixels to bit-image columns
     constexpr double ScaleY = 0.72; // page pixels to dot rows

@@ -1,14 +1,25 @@
 // Shapes as pictures. The HTML and the dot-matrix filters cannot draw ellipses, polygons,
 // polylines or single pixels in their own terms, so they draw them into a white bitmap of the
-// part of the page they show in and write that bitmap as they write pictures.
+// part of the page they show in and write that bitmap as they write pictures. The part that
+// shows, of a clip rectangle or of the page, is a rectangle's intersection with it.
 #pragma once
 
 #include "foundation/KPGraphicObjects.h"
 #include "platform/Graphics.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kp {
+
+// The part of A inside B; empty (right at or before left, or bottom at or above top) when none.
+inline TKPMetaRect IntersectMetaRect(const TKPMetaRect &A, const TKPMetaRect &B) {
+    return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+            std::min(A.Bottom, B.Bottom)};
+}
+inline bool IsEmptyMetaRect(const TKPMetaRect &R) {
+    return R.Right <= R.Left || R.Bottom <= R.Top;
+}
 
 // A 32-bit white bitmap of Area (page pixels) with the shape drawn into it where it lies on the
 // page: the pen (colour, style, width unscaled) for every kind, the brush for ellipses and

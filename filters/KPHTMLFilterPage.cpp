@@ -10,8 +10,6 @@
 #include "foundation/KPMetaVCL.h"
 #include "platform/SysUtils.h"
 
-#include <algorithm>
-
 namespace kp {
 
 namespace {
@@ -30,14 +28,6 @@ std::string Hex(const TKPMetaColor &Color) {
 std::string BoxStyle(const TKPMetaRect &R) {
     return "left:" + Px(R.Left) + "top:" + Px(R.Top) + "width:" + Px(int64_t(R.Right) - R.Left) +
            "height:" + Px(int64_t(R.Bottom) - R.Top);
-}
-
-TKPMetaRect Intersection(const TKPMetaRect &A, const TKPMetaRect &B) {
-    TKPMetaRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-                  std::min(A.Bottom, B.Bottom)};
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return {A.Left, A.Top, A.Left, A.Top}; // nothing shows
-    return r;
 }
 
 } // namespace
@@ -75,7 +65,9 @@ public:
 private:
     // The CSS clip that cuts R to the current clip rectangle; empty when R lies inside it.
     std::string ClipStyle(const TKPMetaRect &R) const {
-        const TKPMetaRect i = Intersection(R, FClip);
+        TKPMetaRect i = IntersectMetaRect(R, FClip);
+        if (IsEmptyMetaRect(i))
+            i = {R.Left, R.Top, R.Left, R.Top}; // nothing shows
         if (i == R)
             return {};
         return "clip:rect(" + IntToStr(int64_t(i.Top) - R.Top) + "px " + IntToStr(int64_t(i.Right) - R.Left) +

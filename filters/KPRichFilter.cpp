@@ -5,6 +5,7 @@
 #include "filters/KPRichFilter.h"
 
 #include "filters/KPFileOutput.h"
+#include "filters/KPFilterShapes.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicStorage.h"
 #include "foundation/KPGraphicSurface.h"
@@ -214,11 +215,6 @@ void TKPRichFilter::InternalEndDoc() {
 // ---------------------------------------------------------------------------------------------
 // The page
 
-TKPMetaRect TKPRichFilter::Intersection(const TKPMetaRect &A, const TKPMetaRect &B) {
-    return {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-            std::min(A.Bottom, B.Bottom)};
-}
-
 std::vector<TKPRichFilter::TItem> TKPRichFilter::GetObjList(const TKPGraphicSurface &Page) {
     std::vector<TItem> items;
     const TKPMetaRect page{0, 0, Page.Width, Page.Height};
@@ -228,7 +224,7 @@ std::vector<TKPRichFilter::TItem> TKPRichFilter::GetObjList(const TKPGraphicSurf
         const TKPGraphicObject *object = Page.GetObjects(i);
         if (dynamic_cast<const TKPSetClipRectObject *>(object)) {
             stack.push_back(clip);
-            clip = Intersection(clip, object->BoundsRect);
+            clip = IntersectMetaRect(clip, object->BoundsRect);
             continue;
         }
         if (dynamic_cast<const TKPResetClipRectObject *>(object)) {
@@ -298,9 +294,9 @@ void TKPRichFilter::WriteDrawingObject(const TKPGraphicObject &Object) {
 }
 
 void TKPRichFilter::WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip) {
-    TKPMetaRect r = Intersection(Text.BoundsRect, Clip);
+    TKPMetaRect r = IntersectMetaRect(Text.BoundsRect, Clip);
     // Nothing of the text shows; a frame of no size would take the size of its text instead.
-    if (IsEmpty(r))
+    if (IsEmptyMetaRect(r))
         return;
     // The frame is about 5 % and a pixel wider than the text's box, on the side the text runs to.
     const int w = r.Right - r.Left;

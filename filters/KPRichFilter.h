@@ -68,10 +68,6 @@ private:
         TKPMetaRect Clip;
     };
 
-    // The part of A inside B; empty (right at or before left, or bottom at or above top) when none.
-    static TKPMetaRect Intersection(const TKPMetaRect &A, const TKPMetaRect &B);
-    static bool IsEmpty(const TKPMetaRect &R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
     std::vector<TItem> GetObjList(const TKPGraphicSurface &Page);
     void WriteItem(const TItem &Item);
     void WriteDrawingObject(const TKPGraphicObject &Object);

@@ -4,6 +4,7 @@
 // greys, each pixel taking the nearest of them.
 #include "filters/KPRichFilter.h"
 
+#include "filters/KPFilterShapes.h"
 #include "filters/KPLittleEndian.h"
 #include "foundation/KPMetaVCL.h"
 #include "foundation/KPUtils.h"
@@ -113,9 +114,9 @@ std::string Hex32(uint32_t Value) {
 
 void TKPRichFilter::WritePicture(const TKPImageObject &Image, const TKPMetaRect &Clip) {
     const TKPMetaRect &r = Image.BoundsRect;
-    const TKPMetaRect v = Intersection(r, Clip);
+    const TKPMetaRect v = IntersectMetaRect(r, Clip);
     // What shows of the picture is what the frame holds, at the place where it shows.
-    if (IsEmpty(v))
+    if (IsEmptyMetaRect(v))
         return;
     const int width = v.Right - v.Left;
     const int height = v.Bottom - v.Top;
