@@ -75,6 +75,15 @@ void TKPPageRangeEditors::PageTyped() const {
         Interval->SetChecked(true);
 }
 
+void TKPPageRangeEditors::EnableChoices(bool PageNumbers, bool Selection) const {
+    Interval->SetEnabled(PageNumbers);
+    From->SetEnabled(PageNumbers);
+    To->SetEnabled(PageNumbers);
+    ColorByEnabled(From);
+    ColorByEnabled(To);
+    Select->SetEnabled(Selection);
+}
+
 void ColorByEnabled(TEdit *Edit) {
     Edit->SetColor(Edit->GetEnabled() ? clWindow : clBtnFace);
 }

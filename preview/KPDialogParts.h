@@ -3,6 +3,8 @@
 // save dialogs (three choices and two page edits, loaded and read back the same way in both).
 #pragma once
 
+#include "filters/KPFilters.h"
+#include "foundation/KPConsts.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -50,6 +52,17 @@ struct TKPPageRangeEditors {
     // The pages the choice gives: all pages MinPage to MaxPage, a selection the one page in the
     // first edit, page numbers both edits.
     void ReadPages(int MinPage, int MaxPage, int &FromPage, int &ToPage) const;
+    // ReadPages into the print or save parameters' first and last page.
+    template <typename P> void SavePages(P *Params) const {
+        int from = 0;
+        int to = 0;
+        ReadPages(Params->GetMinPage(), Params->GetMaxPage(), from, to);
+        Params->SetFromPage(from);
+        Params->SetToPage(to);
+    }
+    // The page numbers choice and its edits, and the selection choice, enabled as the dialog
+    // allows; the edits coloured to match.
+    void EnableChoices(bool PageNumbers, bool Selection) const;
     // Typing a page number chooses the page numbers (not while the editors are loaded).
     void PageTyped() const;
     bool Loading = false;
@@ -115,5 +128,36 @@ template <typename P, typename S, typename V> void WriteParam(P *Params, S Sette
 
 // The edit's colour follows its enabled state: the window colour, or the face of a disabled one.
 void ColorByEnabled(TEdit *Edit);
+
+// Fills the filter box: the default item (no filter) first, then the active filters of the
+// dialog's kind (with LabelledOnly, those with a display label); Current is chosen, else the
+// default item.
+template <typename TFilter> void ListFilters(TComboBox *Box, const TFilter *Current, bool LabelledOnly) {
+    TStrings *items = Box->GetItems();
+    items->Clear();
+    items->AddObject(LS_DefaultStr, nullptr);
+    int selected = 0;
+    if (TList *filters = ActiveFilters())
+        for (void *item : filters->Items()) {
+            auto *filter = dynamic_cast<TFilter *>(static_cast<TKPCustomFilter *>(item));
+            if (!filter)
+                continue;
+            const std::string label = filter->GetDisplayLabel();
+            if (LabelledOnly && label.empty())
+                continue;
+            const int index = items->AddObject(label, filter);
+            if (filter == Current)
+                selected = index;
+        }
+    Box->SetItemIndex(selected);
+}
+
+// The filter of the box's chosen item; none for the default item or no choice.
+template <typename TFilter> TFilter *ChosenFilter(TComboBox *Box) {
+    const int index = Box->GetItemIndex();
+    if (index < 0)
+        return nullptr;
+    return dynamic_cast<TFilter *>(Box->GetItems()->GetObject(index));
+}
 
 } // namespace kp

@@ -190,39 +190,16 @@ void TKPPrintDialog::LoadPrinters() {
 }
 
 void TKPPrintDialog::LoadFilters() {
-    TStrings *items = ComboBoxFilters->GetItems();
-    items->Clear();
-    items->AddObject(LS_DefaultStr, nullptr);
-    int selected = 0;
-    if (TList *filters = ActiveFilters())
-        for (void *item : filters->Items()) {
-            auto *filter = dynamic_cast<TKPCustomPrintFilter *>(static_cast<TKPCustomFilter *>(item));
-            if (!filter)
-                continue;
-            const std::string label = filter->GetDisplayLabel();
-            if (label.empty())
-                continue;
-            const int index = items->AddObject(label, filter);
-            if (filter == PrintParams()->GetFilter())
-                selected = index;
-        }
-    ComboBoxFilters->SetItemIndex(selected);
-    if (items->Count() == 1) {
+    ListFilters(ComboBoxFilters, PrintParams()->GetFilter(), true);
+    if (ComboBoxFilters->GetItems()->Count() == 1) {
         ComboBoxFilters->SetEnabled(false);
         ComboBoxFilters->SetColor(GetColor());
     }
     ComboBoxFiltersChange(ComboBoxFilters);
 }
 
-TKPCustomPrintFilter *TKPPrintDialog::ChosenFilter() const {
-    const int index = ComboBoxFilters->GetItemIndex();
-    if (index < 0)
-        return nullptr;
-    return dynamic_cast<TKPCustomPrintFilter *>(ComboBoxFilters->GetItems()->GetObject(index));
-}
-
 void TKPPrintDialog::ComboBoxFiltersChange(TObject * /*Sender*/) {
-    TKPCustomPrintFilter *filter = ChosenFilter();
+    TKPCustomPrintFilter *filter = ChosenFilter<TKPCustomPrintFilter>(ComboBoxFilters);
     if (!filter || !filter->GetOptions()) {
         LabelOptions->SetVisible(false);
         ComboBoxOptions->SetVisible(false);
@@ -248,19 +225,15 @@ void TKPPrintDialog::LoadEditors() {
     CheckBoxPrintInBackground->SetEnabled(
         !options.Contains(TKPPrintDialogOption::rpoDisablePrintInBackground));
     CheckBoxPrintInBackground->SetChecked(params->GetPrintInBackground());
-    const bool pageNums = options.Contains(TKPPrintDialogOption::rpoPageNums);
-    RadioButtonPagesInterval->SetEnabled(pageNums);
-    EditFromPage->SetEnabled(pageNums);
-    EditToPage->SetEnabled(pageNums);
-    RadioButtonPagesSelect->SetEnabled(options.Contains(TKPPrintDialogOption::rpoSelection));
+    FRange.EnableChoices(options.Contains(TKPPrintDialogOption::rpoPageNums),
+                         options.Contains(TKPPrintDialogOption::rpoSelection));
     TBorderIcons icons = GetBorderIcons();
     if (options.Contains(TKPPrintDialogOption::rpoHelp))
         icons.Include(TBorderIcon::biHelp);
     else
         icons.Exclude(TBorderIcon::biHelp);
     SetBorderIcons(icons);
-    for (TEdit *edit : {EditFromPage, EditToPage, EditCopies})
-        ColorByEnabled(edit);
+    ColorByEnabled(EditCopies);
 }
 
 void TKPPrintDialog::EditFromPageChange(TObject * /*Sender*/) {
@@ -269,19 +242,14 @@ void TKPPrintDialog::EditFromPageChange(TObject * /*Sender*/) {
 
 void TKPPrintDialog::SaveEditors() {
     TKPPrintParams *params = PrintParams();
-    const int range = FRange.ChosenRange();
-    params->SetPrintRange(static_cast<TKPPrintRange>(range));
-    int from = 0;
-    int to = 0;
-    FRange.ReadPages(params->GetMinPage(), params->GetMaxPage(), from, to);
-    params->SetFromPage(from);
-    params->SetToPage(to);
+    params->SetPrintRange(static_cast<TKPPrintRange>(FRange.ChosenRange()));
+    FRange.SavePages(params);
     params->SetCopies(CountOf(EditCopies->GetText()));
     params->SetPrintToFile(CheckBoxPrintToFile->GetChecked());
     params->SetPrintInBackground(CheckBoxPrintInBackground->GetChecked());
     if (ComboBoxPrinterNames->GetItemIndex() >= 0)
         KPPrinter()->SetPrinterIndex(ComboBoxPrinterNames->GetItemIndex());
-    TKPCustomPrintFilter *filter = ChosenFilter();
+    TKPCustomPrintFilter *filter = ChosenFilter<TKPCustomPrintFilter>(ComboBoxFilters);
     params->SetFilter(filter);
     if (filter)
         filter->SetOptionIndex(ComboBoxOptions->GetItemIndex());

@@ -122,7 +122,6 @@ private:
     void LoadFilters();
     void LoadEditors();
     void SaveEditors();
-    TKPCustomPrintFilter *ChosenFilter() const;
 
     TKPPageRangeEditors FRange;
 };

@@ -133,27 +133,7 @@ bool TKPSaveDialog::Execute() {
 }
 
 void TKPSaveDialog::LoadFilters() {
-    TStrings *items = ComboBoxFilters->GetItems();
-    items->Clear();
-    items->AddObject(LS_DefaultStr, nullptr);
-    int selected = 0;
-    if (TList *filters = ActiveFilters())
-        for (void *item : filters->Items()) {
-            auto *filter = dynamic_cast<TKPCustomSaveFilter *>(static_cast<TKPCustomFilter *>(item));
-            if (!filter)
-                continue;
-            const int index = items->AddObject(filter->GetDisplayLabel(), filter);
-            if (filter == SaveParams()->GetFilter())
-                selected = index;
-        }
-    ComboBoxFilters->SetItemIndex(selected);
-}
-
-TKPCustomSaveFilter *TKPSaveDialog::ChosenFilter() const {
-    const int index = ComboBoxFilters->GetItemIndex();
-    if (index < 0)
-        return nullptr;
-    return dynamic_cast<TKPCustomSaveFilter *>(ComboBoxFilters->GetItems()->GetObject(index));
+    ListFilters(ComboBoxFilters, SaveParams()->GetFilter(), false);
 }
 
 void TKPSaveDialog::LoadEditors() {
@@ -163,12 +143,7 @@ void TKPSaveDialog::LoadEditors() {
     CheckBoxSaveInBackground->SetChecked(params->GetSaveInBackground());
     CheckBoxSaveInBackground->SetEnabled(
         !params->GetOptions().Contains(TKPSaveDialogOption::rsoDisableSaveInBackground));
-    RadioButtonPagesInterval->SetEnabled(true);
-    EditFromPage->SetEnabled(true);
-    EditToPage->SetEnabled(true);
-    ColorByEnabled(EditFromPage);
-    ColorByEnabled(EditToPage);
-    RadioButtonPagesSelect->SetEnabled(false);
+    FRange.EnableChoices(true, false);
 }
 
 void TKPSaveDialog::EditFromPageChange(TObject * /*Sender*/) {
@@ -176,7 +151,7 @@ void TKPSaveDialog::EditFromPageChange(TObject * /*Sender*/) {
 }
 
 void TKPSaveDialog::SpeedButtonLookupClick(TObject * /*Sender*/) {
-    const TKPCustomSaveFilter *filter = ChosenFilter();
+    const TKPCustomSaveFilter *filter = ChosenFilter<TKPCustomSaveFilter>(ComboBoxFilters);
     const std::string label = filter ? filter->GetDisplayLabel() : PageFileLabel;
     const std::string ext = filter ? FormatFileExt(filter->DefaultExt) : PageFileExt;
     SaveDialog->SetFilter(AddFileFilter("", label, ext));
@@ -190,13 +165,9 @@ void TKPSaveDialog::SaveEditors() {
     TKPSaveParams *params = SaveParams();
     params->SetFileName(EditFileName->GetText());
     params->SetSaveRange(static_cast<TKPSaveRange>(FRange.ChosenRange()));
-    int from = 0;
-    int to = 0;
-    FRange.ReadPages(params->GetMinPage(), params->GetMaxPage(), from, to);
-    params->SetFromPage(from);
-    params->SetToPage(to);
+    FRange.SavePages(params);
     params->SetSaveInBackground(CheckBoxSaveInBackground->GetChecked());
-    TKPCustomSaveFilter *filter = ChosenFilter();
+    TKPCustomSaveFilter *filter = ChosenFilter<TKPCustomSaveFilter>(ComboBoxFilters);
     params->SetFilter(filter);
     // The name decides: its extension picks the filter (or the page file), whatever the list says.
     const std::string &name = params->GetFileName();

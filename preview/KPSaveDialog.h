@@ -91,7 +91,6 @@ private:
     void LoadFilters();
     void LoadEditors();
     void SaveEditors();
-    TKPCustomSaveFilter *ChosenFilter() const;
 
     TKPPageRangeEditors FRange;
 };
