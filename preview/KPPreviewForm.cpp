@@ -534,67 +534,62 @@ void TKPPreviewForm::RestoreFocus(TControl *Remembered) {
         EditPageNo->SetFocus();
 }
 
-void TKPPreviewForm::SpeedButtonPrintClick(TObject * /*Sender*/) {
+void TKPPreviewForm::RunJob(TNotifyEvent TKPPreviewSetup::*Before, TNotifyEvent TKPPreviewSetup::*After,
+                            const std::function<bool(TKPGraphicStorage *Pages)> &Job) {
     TKPPreviewSetup *setup = PreviewSetup();
-    if (setup && setup->BeforePrint)
-        setup->BeforePrint(this);
+    if (setup && setup->*Before)
+        (setup->*Before)(this);
     TControl *active = Screen()->GetActiveControl();
     TKPGraphicStorage *pages = GetPreview()->GetPages();
-    bool printed = false;
+    bool done = false;
     try {
-        TKPPrintParams *params = PrintParams();
-        params->Clear();
-        params->SetMaxPage(pages ? pages->GetPageCount() : 0);
-        params->SetOrientation(pages && pages->GetOrientation() == 2 ? TKPPageOrientation::poLandscape
-                                                                     : TKPPageOrientation::poPortrait);
-        const std::unique_ptr<TKPPrintDialog> dialog(Create<TKPPrintDialog>(nullptr));
-        if (dialog->Execute() && pages) {
-            FilterPages(pages, params->GetFilter(), params->GetFromPage(), params->GetToPage(),
-                        params->GetPrintInBackground());
-            SentToPrinter = true;
-            printed = true;
-        }
+        done = Job(pages);
     } catch (...) {
         RestoreFocus(active);
         throw;
     }
     RestoreFocus(active);
-    if (printed && setup && setup->AfterPrint)
-        setup->AfterPrint(this);
+    if (done && setup && setup->*After)
+        (setup->*After)(this);
+}
+
+void TKPPreviewForm::SpeedButtonPrintClick(TObject * /*Sender*/) {
+    RunJob(&TKPPreviewSetup::BeforePrint, &TKPPreviewSetup::AfterPrint, [](TKPGraphicStorage *Pages) {
+        TKPPrintParams *params = PrintParams();
+        params->Clear();
+        params->SetMaxPage(Pages ? Pages->GetPageCount() : 0);
+        params->SetOrientation(Pages && Pages->GetOrientation() == 2 ? TKPPageOrientation::poLandscape
+                                                                     : TKPPageOrientation::poPortrait);
+        const std::unique_ptr<TKPPrintDialog> dialog(Create<TKPPrintDialog>(nullptr));
+        if (!dialog->Execute() || !Pages)
+            return false;
+        FilterPages(Pages, params->GetFilter(), params->GetFromPage(), params->GetToPage(),
+                    params->GetPrintInBackground());
+        SentToPrinter = true;
+        return true;
+    });
 }
 
 void TKPPreviewForm::SpeedButtonSaveClick(TObject * /*Sender*/) {
-    TKPPreviewSetup *setup = PreviewSetup();
-    if (setup && setup->BeforeSave)
-        setup->BeforeSave(this);
-    TControl *active = Screen()->GetActiveControl();
-    TKPGraphicStorage *pages = GetPreview()->GetPages();
-    bool saved = false;
-    try {
+    RunJob(&TKPPreviewSetup::BeforeSave, &TKPPreviewSetup::AfterSave, [](TKPGraphicStorage *Pages) {
         TKPSaveParams *params = SaveParams();
         params->Clear();
-        params->SetMaxPage(pages ? pages->GetPageCount() : 0);
-        params->SetFileName(ProposedFileName(pages ? pages->GetTitle() : std::string()));
+        params->SetMaxPage(Pages ? Pages->GetPageCount() : 0);
+        params->SetFileName(ProposedFileName(Pages ? Pages->GetTitle() : std::string()));
         if (params->GetFileName().empty() && params->GetFilter())
             params->SetFileName(params->GetFilter()->GetFileName());
         const std::unique_ptr<TKPSaveDialog> dialog(Create<TKPSaveDialog>(nullptr));
-        if (dialog->Execute() && pages) {
-            if (TKPCustomSaveFilter *filter = params->GetFilter()) {
-                filter->SetFileName(params->GetFileName());
-                filter->FilterPages(pages, params->GetFromPage(), params->GetToPage(),
-                                    params->GetSaveInBackground());
-            } else {
-                pages->SaveToFile(params->GetFileName());
-            }
-            saved = true;
+        if (!dialog->Execute() || !Pages)
+            return false;
+        if (TKPCustomSaveFilter *filter = params->GetFilter()) {
+            filter->SetFileName(params->GetFileName());
+            filter->FilterPages(Pages, params->GetFromPage(), params->GetToPage(),
+                                params->GetSaveInBackground());
+        } else {
+            Pages->SaveToFile(params->GetFileName());
         }
-    } catch (...) {
-        RestoreFocus(active);
-        throw;
-    }
-    RestoreFocus(active);
-    if (saved && setup && setup->AfterSave)
-        setup->AfterSave(this);
+        return true;
+    });
 }
 
 void TKPPreviewForm::SpeedButtonSendClick(TObject * /*Sender*/) {

@@ -15,6 +15,7 @@
 #include "preview/KPFindDialog.h"
 #include "preview/KPPreview.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ extern double DefaultZoomFactor;
 // False when a preview window opens; True once its print button has handed pages to a filter.
 extern bool SentToPrinter;
 extern TRect DefaultWindowBounds;
+
+class TKPPreviewSetup;
 
 class TKPPreviewForm : public TForm {
 public:
@@ -128,6 +131,10 @@ private:
     void RepeatMouseDown(TSpeedButton *Button, TMouseButton MouseButton);
     void StepPage(TSpeedButton *Button);
     void RestoreFocus(TControl *Remembered);
+    // The print and save buttons' road: the setup's event Before, the Job on the current pages
+    // (true when it put them out), the focus back however it ends, and the event After a job done.
+    void RunJob(TNotifyEvent TKPPreviewSetup::*Before, TNotifyEvent TKPPreviewSetup::*After,
+                const std::function<bool(TKPGraphicStorage *Pages)> &Job);
     void Find(TObject *Sender, const std::string &Text, TKPFindOptions Options, bool &Found);
 
     int FCurrentIndex = 0;
