@@ -234,10 +234,13 @@ std::vector<TKPRichFilter::TItem> TKPRichFilter::GetObjList(const TKPGraphicSurf
                 stack.pop_back();
             continue;
         }
-        if (const auto *text = dynamic_cast<const TKPTextObject *>(object))
-            if (FFontNames.IndexOf(text->Font.GetName()) < 0)
-                FFontNames.Add(text->Font.GetName());
-        items.push_back({object, clip});
+        TItem &item = items.emplace_back(TItem{object, clip});
+        if (const auto *text = dynamic_cast<const TKPTextObject *>(object)) {
+            const std::string name = text->Font.GetName();
+            item.FontIndex = FFontNames.IndexOf(name);
+            if (item.FontIndex < 0)
+                item.FontIndex = FFontNames.Add(name);
+        }
     }
     std::stable_sort(items.begin(), items.end(), [](const TItem &A, const TItem &B) {
         const TKPMetaRect &a = A.Object->BoundsRect;
@@ -254,7 +257,7 @@ void TKPRichFilter::InternalDrawPage(TKPGraphicSurface *Page) {
 
 void TKPRichFilter::WriteItem(const TItem &Item) {
     if (const auto *text = dynamic_cast<const TKPTextObject *>(Item.Object))
-        WriteText(*text, Item.Clip);
+        WriteText(*text, Item.Clip, Item.FontIndex);
     else if (const auto *image = dynamic_cast<const TKPImageObject *>(Item.Object))
         WritePicture(*image, Item.Clip);
     else
@@ -293,7 +296,7 @@ void TKPRichFilter::WriteDrawingObject(const TKPGraphicObject &Object) {
     WriteLn(line);
 }
 
-void TKPRichFilter::WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip) {
+void TKPRichFilter::WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip, int FontIndex) {
     TKPMetaRect r = IntersectMetaRect(Text.BoundsRect, Clip);
     // Nothing of the text shows; a frame of no size would take the size of its text instead.
     if (IsEmptyMetaRect(r))
@@ -320,8 +323,7 @@ void TKPRichFilter::WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip
     static const char *const words[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
     if (alignment >= 1 && alignment <= 4)
         line += words[alignment - 1];
-    line += "{" + Word("\\f", FFontNames.IndexOf(Text.Font.GetName())) +
-            Word("\\fs", int64_t(Text.Font.GetSize()) * 2);
+    line += "{" + Word("\\f", FontIndex) + Word("\\fs", int64_t(Text.Font.GetSize()) * 2);
     static constexpr struct {
         TKPMetaFontStyles Bit;
         const char *On;

@@ -62,16 +62,18 @@ protected:
     void DiscardOutput() override {}
 
 private:
-    // A drawing object of the page with the clip rectangle in force where the page draws it.
+    // A drawing object of the page with the clip rectangle in force where the page draws it, and
+    // a text's font as its place in the font table.
     struct TItem {
         const TKPGraphicObject *Object = nullptr;
         TKPMetaRect Clip;
+        int FontIndex = -1;
     };
 
     std::vector<TItem> GetObjList(const TKPGraphicSurface &Page);
     void WriteItem(const TItem &Item);
     void WriteDrawingObject(const TKPGraphicObject &Object);
-    void WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip);
+    void WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip, int FontIndex);
     void WritePicture(const TKPImageObject &Image, const TKPMetaRect &Clip);
     void WriteMetafile(const std::string &Dib, int Width, int Height);
     void WriteHeader(TKPBufferedOutput &Out);
