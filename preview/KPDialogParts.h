@@ -1,6 +1,7 @@
-// What the preview's windows share as they build themselves in code: the dialog font, placing a
-// control by its layout row, page numbers in edits, and the page-range group of the print and
-// save dialogs (three choices and two page edits, loaded and read back the same way in both).
+// What the preview's windows share: the busy pointer and, as they build themselves in code, the
+// dialog font, placing a control by its layout row, page numbers in edits, the filter box, and
+// the page-range group of the print and save dialogs (three choices and two page edits, loaded
+// and read back the same way in both).
 #pragma once
 
 #include "filters/KPFilters.h"
@@ -12,6 +13,21 @@
 #include <string>
 
 namespace kp {
+
+// The hourglass pointer for the length of a scope, and then Restore (by default the pointer it
+// found), however the scope ends.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(TCursor Restore = Screen()->GetCursor()) : FRestore(Restore) {
+        Screen()->SetCursor(crHourGlass);
+    }
+    ~TBusyCursor() { Screen()->SetCursor(FRestore); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+
+private:
+    TCursor FRestore;
+};
 
 // "MS Sans Serif" of the given height, plain.
 void SetDialogFont(TControl *Control, int Height);

@@ -9,18 +9,6 @@ namespace kp {
 
 TfrmKPFindDialog *frmKPFindDialog = nullptr;
 
-namespace {
-
-// Gives the pointer back to the windows however the handler ends.
-struct TBusyCursor {
-    TBusyCursor() { Screen()->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen()->SetCursor(crDefault); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
-
-} // namespace
-
 TfrmKPFindDialog::TfrmKPFindDialog(TComponent *AOwner, int /*Dummy*/) : TForm(AOwner) {
     OnFind = nullptr;
     SetName("frmKPFindDialog");
@@ -93,7 +81,8 @@ void TfrmKPFindDialog::SetOptions(TKPFindOptions Options) {
 void TfrmKPFindDialog::BitBtnFindNextClick(TObject * /*Sender*/) {
     bool found = false;
     if (OnFind) {
-        const TBusyCursor busy;
+        // The pointer goes back to the default one, whatever it was before.
+        const TBusyCursor busy(crDefault);
         OnFind(this, EditTextToFind->GetText(), GetOptions(), found);
     }
     if (!found)

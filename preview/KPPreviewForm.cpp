@@ -55,17 +55,6 @@ std::string ProposedFileName(const std::string &Title) {
     return name.empty() ? name : ExpandFileName(name);
 }
 
-// Gives the pointer back however the load ends.
-struct TBusyCursor {
-    TBusyCursor() : FOld(Screen()->GetCursor()) { Screen()->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen()->SetCursor(FOld); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-
-private:
-    TCursor FOld;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
