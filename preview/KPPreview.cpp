@@ -23,6 +23,19 @@ int Nearest(double Value) {
     return Round(Value);
 }
 
+void SolidPen(TCanvas &Canvas, int Width, TPenMode Mode, TColor Color) {
+    TPen &pen = *Canvas.GetPen();
+    pen.SetStyle(TPenStyle::psSolid);
+    pen.SetWidth(Width);
+    pen.SetMode(Mode);
+    pen.SetColor(Color);
+}
+
+void SolidBrush(TCanvas &Canvas, TColor Color) {
+    Canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.GetBrush()->SetColor(Color);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -113,13 +126,8 @@ void TKPPreviewBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 void TKPPreviewBox::Paint() {
     TCanvas &canvas = *GetCanvas();
     TKPGraphicSurface *page = GetPage();
-    canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    canvas.GetBrush()->SetColor(page ? clWhite : Grey);
-    TPen &pen = *canvas.GetPen();
-    pen.SetStyle(TPenStyle::psSolid);
-    pen.SetWidth(1);
-    pen.SetMode(TPenMode::pmCopy);
-    pen.SetColor(FViewer->FActive ? clBlack : Silver);
+    SolidBrush(canvas, page ? clWhite : Grey);
+    SolidPen(canvas, 1, TPenMode::pmCopy, FViewer->FActive ? clBlack : Silver);
 
     TRect r = Rect(0, 0, GetWidth() - FrameAndShadow, GetHeight() - FrameAndShadow);
     const TRect rightShadow =
@@ -135,8 +143,7 @@ void TKPPreviewBox::Paint() {
         canvas.MoveTo(r.Left, r.Bottom);
         canvas.LineTo(r.Right, r.Top);
     }
-    canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    canvas.GetBrush()->SetColor(Grey);
+    SolidBrush(canvas, Grey);
     canvas.FillRect(rightShadow);
     canvas.FillRect(bottomShadow);
     if (!page)
@@ -155,12 +162,8 @@ void TKPPreviewBox::PaintSelection(TCanvas &Canvas, TKPGraphicSurface &Page) {
     for (int i = 0; i < Page.GetObjectCount(); ++i)
         if (Page.GetObjects(i)->GroupId == group)
             marked.push_back(Page.GetObjects(i));
-    Canvas.GetPen()->SetStyle(TPenStyle::psSolid);
-    Canvas.GetPen()->SetWidth(1);
-    Canvas.GetPen()->SetMode(TPenMode::pmCopy);
-    Canvas.GetPen()->SetColor(clWhite);
-    Canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    Canvas.GetBrush()->SetColor(marked.size() == 1 ? clBlack : Silver);
+    SolidPen(Canvas, 1, TPenMode::pmCopy, clWhite);
+    SolidBrush(Canvas, marked.size() == 1 ? clBlack : Silver);
     for (const TKPGraphicObject *object : marked) {
         const TKPMetaRect &b = object->BoundsRect;
         const int left = DoZoom(b.Left), top = DoZoom(b.Top), right = DoZoom(b.Right),
@@ -184,10 +187,7 @@ void TKPPreviewBox::PaintMatch(TCanvas &Canvas, TKPGraphicSurface &Page) {
         FViewer->FLastMatchObject < 0 || FViewer->FLastMatchObject >= Page.GetObjectCount())
         return;
     const TKPMetaRect &b = Page.GetObjects(FViewer->FLastMatchObject)->BoundsRect;
-    Canvas.GetPen()->SetStyle(TPenStyle::psSolid);
-    Canvas.GetPen()->SetWidth(3);
-    Canvas.GetPen()->SetMode(TPenMode::pmXor);
-    Canvas.GetPen()->SetColor(clWhite);
+    SolidPen(Canvas, 3, TPenMode::pmXor, clWhite);
     Canvas.GetBrush()->SetStyle(TBrushStyle::bsClear);
     Canvas.Rectangle(DoZoom(b.Left) - 3, DoZoom(b.Top) - 3, DoZoom(b.Right) + 3, DoZoom(b.Bottom) + 3);
     Canvas.GetPen()->SetMode(TPenMode::pmCopy);
