@@ -24,6 +24,19 @@ TLabel *AddLabel(TComponent *Owner, TWinControl *Parent, const std::string &Name
     return label;
 }
 
+TButton *AddModalButton(TComponent *Owner, TWinControl *Parent, const std::string &Name,
+                        const std::string &Caption, TModalResult Result, int Left, int Top, int TabOrder) {
+    auto *button = AddControl<TButton>(Owner, Parent, Name, Left, Top, 75, 25);
+    button->SetCaption(Caption);
+    if (Result == mrOk)
+        button->SetDefault(true);
+    if (Result == mrCancel)
+        button->SetCancel(true);
+    button->SetModalResult(Result);
+    button->SetTabOrder(TabOrder);
+    return button;
+}
+
 std::string CountText(int Value) {
     return Value == 0 ? std::string() : IntToStr(Value);
 }

@@ -48,6 +48,11 @@ C *AddControl(TComponent *Owner, TWinControl *Parent, const std::string &Name, i
 TLabel *AddLabel(TComponent *Owner, TWinControl *Parent, const std::string &Name, const std::string &Caption,
                  int Left, int Top, int Width, int Height);
 
+// A dialog's closing button of Owner, 75 by 25 on Parent: the OK one (mrOk) answers Enter, the
+// cancel one (mrCancel) Esc.
+TButton *AddModalButton(TComponent *Owner, TWinControl *Parent, const std::string &Name,
+                        const std::string &Caption, TModalResult Result, int Left, int Top, int TabOrder);
+
 // A page or copy count as an edit shows it: 0 as an empty text.
 std::string CountText(int Value);
 // The decimal integer in Text (blanks around it allowed); 0 for anything else.

@@ -64,16 +64,8 @@ TKPPrintDialog::TKPPrintDialog(TComponent *AOwner) : TForm(AOwner) {
     BuildPagesGroup();
     BuildCopiesGroup();
 
-    ButtonOk = AddControl<TButton>(this, this, "ButtonOk", 260, 232, 75, 25);
-    ButtonOk->SetCaption(LS_OkStr);
-    ButtonOk->SetDefault(true);
-    ButtonOk->SetModalResult(mrOk);
-    ButtonOk->SetTabOrder(3);
-    ButtonCancel = AddControl<TButton>(this, this, "ButtonCancel", 344, 232, 75, 25);
-    ButtonCancel->SetCaption(LS_CancelStr);
-    ButtonCancel->SetCancel(true);
-    ButtonCancel->SetModalResult(mrCancel);
-    ButtonCancel->SetTabOrder(4);
+    ButtonOk = AddModalButton(this, this, "ButtonOk", LS_OkStr, mrOk, 260, 232, 3);
+    ButtonCancel = AddModalButton(this, this, "ButtonCancel", LS_CancelStr, mrCancel, 344, 232, 4);
 }
 
 TKPPrintDialog::~TKPPrintDialog() {

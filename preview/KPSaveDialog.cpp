@@ -75,16 +75,8 @@ TKPSaveDialog::TKPSaveDialog(TComponent *AOwner) : TForm(AOwner) {
         AddControl<TCheckBox>(this, this, "CheckBoxSaveInBackground", 12, 172, 365, 17);
     CheckBoxSaveInBackground->SetCaption(LS_SaveInBackground);
     CheckBoxSaveInBackground->SetTabOrder(3);
-    ButtonSave = AddControl<TButton>(this, this, "ButtonSave", 220, 204, 75, 25);
-    ButtonSave->SetCaption(LS_SaveStr);
-    ButtonSave->SetDefault(true);
-    ButtonSave->SetModalResult(mrOk);
-    ButtonSave->SetTabOrder(4);
-    ButtonCancel = AddControl<TButton>(this, this, "ButtonCancel", 304, 204, 75, 25);
-    ButtonCancel->SetCaption(LS_CancelStr);
-    ButtonCancel->SetCancel(true);
-    ButtonCancel->SetModalResult(mrCancel);
-    ButtonCancel->SetTabOrder(5);
+    ButtonSave = AddModalButton(this, this, "ButtonSave", LS_SaveStr, mrOk, 220, 204, 4);
+    ButtonCancel = AddModalButton(this, this, "ButtonCancel", LS_CancelStr, mrCancel, 304, 204, 5);
     SaveDialog = Create<TSaveDialog>(this);
     SaveDialog->SetName("SaveDialog");
 }
