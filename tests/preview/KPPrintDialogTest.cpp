@@ -490,8 +490,9 @@ TEST_F(KPPrintDialogTest, ThePrintersAreListedWithTheirPorts) {
                 EXPECT_EQ(items->Get(i), name);
             else
                 EXPECT_EQ(items->Get(i), name + " " + LS_AtStr + " " + port);
-            if (name == printer->GetPrinterName())
+            if (name == printer->GetPrinterName()) {
                 EXPECT_EQ(dialog->ComboBoxPrinterNames->GetItemIndex(), i);
+            }
         }
         dialog->ButtonOk->Click();
     }));
