@@ -157,7 +157,7 @@ void TKPRichFilter::WriteLn(const std::string &Text) {
 void TKPRichFilter::WrapWrite(const std::string &Text, int &Column) {
     Write(Text);
     Column += static_cast<int>(Text.size());
-    if (Column > 128) {
+    if (Column > WrapColumn) {
         WriteLn("");
         Column = 0;
     }

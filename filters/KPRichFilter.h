@@ -47,7 +47,9 @@ public:
     // The work file of the running document.
     void Write(const std::string &Text);
     void WriteLn(const std::string &Text);
-    // Writes Text and counts its length into Column; past 128 a line end, and Column is 0 again.
+    // Writes Text and counts its length into Column; past WrapColumn a line end, and Column is 0
+    // again.
+    static constexpr int WrapColumn = 128;
     void WrapWrite(const std::string &Text, int &Column);
 
     // The font names of the running document, in order of first use.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace kp {
 
@@ -91,8 +92,9 @@ std::string Dib8(const TBitmap &Bitmap) {
     return dib;
 }
 
-std::string Hex(const std::string &Bytes) {
+std::string Hex(std::string_view Bytes) {
     std::string hex;
+    hex.reserve(Bytes.size() * 2);
     for (const char ch : Bytes)
         hex += ByteToHex(static_cast<uint8_t>(ch));
     return hex;
@@ -156,8 +158,12 @@ void TKPRichFilter::WriteMetafile(const std::string &Dib, int Width, int Height)
     WrapWrite(w + "00000000", column);
     WrapWrite(h, column);
     WrapWrite(w + "00000000", column);
-    for (const char byte : Dib)
-        WrapWrite(ByteToHex(static_cast<uint8_t>(byte)), column);
+    // The bytes in runs that end where a line ends when they are written one by one.
+    for (size_t at = 0; at < Dib.size();) {
+        const auto count = std::min(Dib.size() - at, static_cast<size_t>((WrapColumn - column) / 2 + 1));
+        WrapWrite(Hex(std::string_view(Dib).substr(at, count)), column);
+        at += count;
+    }
     WrapWrite("030000000000", column);
 }
 
