@@ -9,6 +9,7 @@
 #include "engine/KPPager.h"
 #include "engine/KPReportProps.h"
 #include "engine/KPSitePublish.h"
+#include "foundation/KPUtils.h"
 #include "platform/TypInfo.h"
 
 namespace kp {
@@ -17,11 +18,6 @@ namespace {
 
 constexpr TColor DesignGrey = RGB(244, 244, 244);
 constexpr double PixelsPerCentimetre = 96 / 2.54;
-
-// Rect reduced by four side widths: left and top added, right and bottom subtracted.
-TRect Reduced(const TRect &Rect, const TRect &By) {
-    return {Rect.Left + By.Left, Rect.Top + By.Top, Rect.Right - By.Right, Rect.Bottom - By.Bottom};
-}
 
 TRect Moved(const TRect &Rect, int DX, int DY) {
     return {Rect.Left + DX, Rect.Top + DY, Rect.Right + DX, Rect.Bottom + DY};
@@ -226,7 +222,7 @@ TRect TKPCustomSite::CalcMarginalPixels() {
 }
 
 TRect TKPCustomSite::CalcMarginalRect() {
-    return Reduced(CalcEffectiveRect(), CalcMarginalPixels());
+    return ReduceRect(CalcEffectiveRect(), CalcMarginalPixels());
 }
 
 TRect TKPCustomSite::CalcBordersPixels() const {
@@ -234,7 +230,7 @@ TRect TKPCustomSite::CalcBordersPixels() const {
 }
 
 TRect TKPCustomSite::CalcBordersRect() {
-    return Reduced(CalcMarginalRect(), CalcBordersPixels());
+    return ReduceRect(CalcMarginalRect(), CalcBordersPixels());
 }
 
 TRect TKPCustomSite::CalcClientPixels() const {
@@ -242,7 +238,7 @@ TRect TKPCustomSite::CalcClientPixels() const {
 }
 
 TRect TKPCustomSite::GetClientRect() {
-    return Reduced(CalcBordersRect(), CalcClientPixels());
+    return ReduceRect(CalcBordersRect(), CalcClientPixels());
 }
 
 TRect TKPCustomSite::CalcPrintBoundsRect() {
@@ -254,15 +250,15 @@ TRect TKPCustomSite::CalcPrintSizeRect() {
 }
 
 TRect TKPCustomSite::CalcPrintMarginalRect() {
-    return Reduced(CalcPrintSizeRect(), CalcMarginalPixels());
+    return ReduceRect(CalcPrintSizeRect(), CalcMarginalPixels());
 }
 
 TRect TKPCustomSite::CalcPrintBordersRect() {
-    return Reduced(CalcPrintMarginalRect(), CalcBordersPixels());
+    return ReduceRect(CalcPrintMarginalRect(), CalcBordersPixels());
 }
 
 TRect TKPCustomSite::CalcPrintClientRect() {
-    return Reduced(CalcPrintBordersRect(), CalcClientPixels());
+    return ReduceRect(CalcPrintBordersRect(), CalcClientPixels());
 }
 
 void TKPCustomSite::CalcWastedPixels(TRect &Rect) {
