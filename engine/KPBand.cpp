@@ -13,12 +13,6 @@
 
 namespace kp {
 
-namespace {
-
-constexpr TColor DesignGrey = RGB(244, 244, 244);
-
-} // namespace
-
 // --- Band sets ---------------------------------------------------------------------------------
 
 void TKPCustomBandSet::SurfaceBeginDraw() {
@@ -437,11 +431,7 @@ void TKPCustomDetailGrid::DrawClient() {
         canvas.GetPen()->SetStyle(TPenStyle::psDot);
         canvas.GetBrush()->SetStyle(TBrushStyle::bsClear);
         canvas.RoundRect(cell.Left, cell.Top, cell.Right, cell.Bottom, 6, 6);
-        TFont *font = canvas.GetFont();
-        font->SetName("Small Fonts");
-        font->SetSize(6);
-        font->SetStyle({});
-        font->SetColor(clBlue);
+        SetDesignFont(canvas, "Small Fonts", 6, clBlue);
         const std::string number = IntToStr(i + 1);
         const int d = 2 + std::max(canvas.TextWidth(" " + number + " "), canvas.TextHeight(number));
         const TRect circle = Bounds(cell.Left, cell.Bottom - d, d, d);

@@ -23,8 +23,6 @@ namespace kp {
 
 namespace {
 
-constexpr TColor DesignGrey = RGB(244, 244, 244);
-
 TKPMetaOrientation MetaOrientation(const TKPPageSetup &Setup) {
     return Setup.GetOrientation() == TKPPageOrientation::poLandscape ? KPOrientationLandscape
                                                                      : KPOrientationPortrait;

@@ -16,7 +16,6 @@ namespace kp {
 
 namespace {
 
-constexpr TColor DesignGrey = RGB(244, 244, 244);
 constexpr double PixelsPerCentimetre = 96 / 2.54;
 
 TRect Moved(const TRect &Rect, int DX, int DY) {
@@ -29,6 +28,8 @@ TRect SidesBetween(const TRect &Outer, const TRect &Inner) {
             Outer.Bottom - Inner.Bottom};
 }
 
+} // namespace
+
 void SetDesignFont(TCanvas &Canvas, const std::string &Name, int Size, TColor Color) {
     TFont *font = Canvas.GetFont();
     font->SetName(Name);
@@ -36,8 +37,6 @@ void SetDesignFont(TCanvas &Canvas, const std::string &Name, int Size, TColor Co
     font->SetStyle({});
     font->SetColor(Color);
 }
-
-} // namespace
 
 int MillimetresToPixels(double Millimetres) {
     return Round(Millimetres * 96 / 25.4);

@@ -185,6 +185,10 @@ public:
 void ForEachChild(TWinControl *Container, const std::function<void(TControl *)> &Proc);
 // Millimetres to pixels at 96 per inch, rounded to the even neighbour.
 int MillimetresToPixels(double Millimetres);
+// The grey of what the designer shows outside a site's printable or effective area.
+constexpr TColor DesignGrey = RGB(244, 244, 244);
+// The plain font of the designer's marks and captions on Canvas.
+void SetDesignFont(TCanvas &Canvas, const std::string &Name, int Size, TColor Color);
 
 void RegisterKPSiteClasses();
 
