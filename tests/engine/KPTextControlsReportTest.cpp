@@ -3,6 +3,7 @@
 // table of field kinds, a missing field, a turned label over a coloured band, and what the
 // control base asks of the report (its state, its paper, its chain).
 #include "ControlTestSupport.h"
+#include "ReportTestSupport.h"
 
 #include "EngineTestUtil.h"
 #include "engine/KPReport.h"
@@ -21,7 +22,6 @@ namespace {
 struct ReportTextTest : ::testing::Test {
     void SetUp() override {
         RegisterKPReportClasses();
-        OldHandler = SetShowMessageHandler([this](const std::string &m) { Messages.push_back(m); });
         Form = Create<TCustomForm>(nullptr);
         Form->SetName("Form1");
         Report = Create<TKPReport>(Form);
@@ -41,10 +41,7 @@ struct ReportTextTest : ::testing::Test {
         Source->SetName("Source");
         Source->SetDataSet(Data);
     }
-    void TearDown() override {
-        delete Form;
-        SetShowMessageHandler(OldHandler);
-    }
+    void TearDown() override { delete Form; }
 
     void AddRecords() {
         Data->AppendRecord(
@@ -71,8 +68,8 @@ struct ReportTextTest : ::testing::Test {
         return texts;
     }
 
-    TShowMessageHandler OldHandler;
-    std::vector<std::string> Messages;
+    TMessageCatcher Caught;
+    std::vector<std::string> &Messages = Caught.Messages;
     TCustomForm *Form = nullptr;
     TKPReport *Report = nullptr;
     TKPBand *Band = nullptr;
