@@ -6,6 +6,7 @@
 
 #include "filters/KPFilters.h"
 #include "foundation/KPConsts.h"
+#include "foundation/KPPageFile.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -13,6 +14,9 @@
 #include <string>
 
 namespace kp {
+
+// The page file's own format as file dialogs name it (its extension is PageFileExt).
+inline constexpr const char *PageFileLabel = "TavrelReport";
 
 // The hourglass pointer for the length of a scope, and then Restore (by default the pointer it
 // found), however the scope ends.

@@ -694,8 +694,8 @@ void PreviewFromStream(TStream &Stream) {
 
 bool ExecutePageFileDialog(std::string &FileName) {
     const std::unique_ptr<TOpenDialog> dialog(Create<TOpenDialog>(nullptr));
-    dialog->SetDefaultExt(FormatFileExt(".qdx"));
-    dialog->SetFilter(AddFileFilter("", "TavrelReport", ".qdx"));
+    dialog->SetDefaultExt(FormatFileExt(PageFileExt));
+    dialog->SetFilter(AddFileFilter("", PageFileLabel, PageFileExt));
     dialog->SetFilterIndex(1);
     dialog->SetTitle(LS_LoadReportStr);
     if (!dialog->Execute())

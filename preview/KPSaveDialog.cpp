@@ -12,10 +12,6 @@ namespace {
 
 TKPSaveParams *Params = nullptr;
 
-// The page file's own format, for the file dialog and names without extension.
-const std::string PageFileLabel = "TavrelReport";
-const std::string PageFileExt = ".qdx";
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
