@@ -331,9 +331,8 @@ void TKPPreviewForm::ViewChanged(TObject *Sender) {
 void TKPPreviewForm::RefreshPageNo() {
     if (FPageGuard || FPreviews.empty())
         return;
-    const TNotifyEvent handler = std::exchange(EditPageNo->OnChange, nullptr);
+    const TValueGuard quiet(EditPageNo->OnChange, TNotifyEvent());
     EditPageNo->SetText(IntToStr(GetPreview()->GetPageIndex() + 1));
-    EditPageNo->OnChange = handler;
 }
 
 void TKPPreviewForm::EditPageNoChange(TObject * /*Sender*/) {
@@ -346,12 +345,11 @@ void TKPPreviewForm::EditPageNoChange(TObject * /*Sender*/) {
 void TKPPreviewForm::RefreshZoom() {
     if (FZoomGuard || FPreviews.empty())
         return;
-    const TNotifyEvent handler = std::exchange(ComboBoxZoom->OnChange, nullptr);
+    const TValueGuard quiet(ComboBoxZoom->OnChange, TNotifyEvent());
     std::string text = FloatToStr(GetPreview()->GetZoomFactor());
     std::replace(text.begin(), text.end(), '.', FormatSettings().DecimalSeparator);
     ComboBoxZoom->SetItemIndex(-1);
     ComboBoxZoom->SetText(text + "%");
-    ComboBoxZoom->OnChange = handler;
 }
 
 void TKPPreviewForm::ComboBoxZoomChange(TObject * /*Sender*/) {
