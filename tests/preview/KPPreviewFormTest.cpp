@@ -10,6 +10,7 @@
 #include "platform/SysUtils.h"
 #include "preview/KPPrintDialog.h"
 #include "preview/KPSaveDialog.h"
+#include "tests/preview/KPQuietFilter.h"
 #include "tests/support/KPLater.h"
 
 #include <gtest/gtest.h>
@@ -35,19 +36,13 @@ TKPGraphicSurface *MakePage(const std::string &Text) {
 }
 
 // A print filter that counts the pages it was given.
-class TCountingFilter : public TKPCustomPrintFilter {
+class TCountingFilter : public test::TQuietFilter<TKPCustomPrintFilter> {
 public:
-    TCountingFilter() : TKPCustomPrintFilter(nullptr) {
-        SetDisplayName("Counter");
-        SetShowProgress(false);
-    }
+    TCountingFilter() : TQuietFilter("Counter") { SetShowProgress(false); }
     ~TCountingFilter() override { BeforeDestruction(); }
     int Drawn = 0;
 
 protected:
-    void InternalBeginDoc() override {}
-    void InternalEndDoc() override {}
-    void InternalNewPage() override {}
     void InternalDrawPage(TKPGraphicSurface *) override { ++Drawn; }
 };
 

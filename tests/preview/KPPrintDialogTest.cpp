@@ -5,6 +5,7 @@
 
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
+#include "tests/preview/KPQuietFilter.h"
 #include "tests/support/KPLater.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,14 @@ namespace kp {
 namespace {
 
 using test::TLater;
+using TSaveOnlyFilter = test::TQuietFilter<TKPCustomSaveFilter>;
 using O = TKPPrintDialogOption;
 
 // A print filter with a choice of options, recording the order in which the dialog asks.
-class TOptionsFilter : public TKPCustomPrintFilter {
+class TOptionsFilter : public test::TQuietFilter<TKPCustomPrintFilter> {
 public:
     explicit TOptionsFilter(const std::string &Label, bool WithOptions = true)
-        : TKPCustomPrintFilter(nullptr), FWithOptions(WithOptions) {
-        SetDisplayName(Label);
+        : TQuietFilter(Label), FWithOptions(WithOptions) {
         Choices.Add("Letter");
         Choices.Add("Fanfold");
         Choices.Add("A4");
@@ -55,26 +56,8 @@ public:
     int Stored = -2;
     TKPPageOrientation Orientation = TKPPageOrientation::poPortrait;
 
-protected:
-    void InternalBeginDoc() override {}
-    void InternalEndDoc() override {}
-    void InternalNewPage() override {}
-    void InternalDrawPage(TKPGraphicSurface *) override {}
-
 private:
     bool FWithOptions;
-};
-
-class TSaveOnlyFilter : public TKPCustomSaveFilter {
-public:
-    TSaveOnlyFilter() : TKPCustomSaveFilter(nullptr) { SetDisplayName("PDF"); }
-    ~TSaveOnlyFilter() override { BeforeDestruction(); }
-
-protected:
-    void InternalBeginDoc() override {}
-    void InternalEndDoc() override {}
-    void InternalNewPage() override {}
-    void InternalDrawPage(TKPGraphicSurface *) override {}
 };
 
 // Every test starts from the parameters' state at load time plus a Clear, and leaves it so.
@@ -416,7 +399,7 @@ TEST_F(KPPrintDialogTest, DisabledCopiesAreStillWrittenBack) {
 }
 
 TEST_F(KPPrintDialogTest, WithoutPrintFiltersOnlyTheDefaultIsOffered) {
-    TSaveOnlyFilter save;
+    TSaveOnlyFilter save("PDF");
     TOptionsFilter unnamed("");
     unnamed.SetName("");
     const auto dialog = Dialog();

@@ -4,6 +4,7 @@
 #include "preview/KPSaveDialog.h"
 
 #include "foundation/KPConsts.h"
+#include "tests/preview/KPQuietFilter.h"
 #include "tests/support/KPLater.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,10 @@ namespace {
 
 using test::TLater;
 
-class TExtFilter : public TKPCustomSaveFilter {
+class TExtFilter : public test::TQuietFilter<TKPCustomSaveFilter> {
 public:
-    TExtFilter(const std::string &Label, const std::string &Ext) : TKPCustomSaveFilter(nullptr) {
-        SetDisplayName(Label);
-        DefaultExt = Ext;
-    }
+    TExtFilter(const std::string &Label, const std::string &Ext) : TQuietFilter(Label) { DefaultExt = Ext; }
     ~TExtFilter() override { BeforeDestruction(); }
-
-protected:
-    void InternalBeginDoc() override {}
-    void InternalEndDoc() override {}
-    void InternalNewPage() override {}
-    void InternalDrawPage(TKPGraphicSurface *) override {}
 };
 
 class KPSaveDialogTest : public testing::Test {
