@@ -2,6 +2,7 @@
 // and print-time drawing, the auto-size along the code and the data binding.
 #include "controls/KPBarcode.h"
 
+#include "engine/KPContentPrint.h"
 #include "engine/KPControlPublish.h"
 #include "engine/KPCustomReport.h"
 #include "engine/KPReport.h"
@@ -260,12 +261,9 @@ std::unique_ptr<TBitmap> TKPCustomBarcode::CreateBitmap(const std::string &Text,
         bars.Top += blank;
     if (ShowsCode(FShowText))
         bars.Bottom -= FEncoder.BarcodeType == TKPBarcodeType::bcPostNet ? blank : blank / 2;
-    bars.Right = bars.Left + GetImageWidth(pattern);
-    const int spare = w - RectWidth(bars);
-    if (GetAlignment() == TKPTextAlignment::taRightJustify)
-        OffsetRect(bars, spare, 0);
-    else if (GetAlignment() == TKPTextAlignment::taCenter)
-        OffsetRect(bars, spare / 2, 0);
+    const int barsWidth = GetImageWidth(pattern);
+    bars.Left = AlignedLeft(GetAlignment(), bars, barsWidth);
+    bars.Right = bars.Left + barsWidth;
 
     if ((!IsInvalid() || FInvalidCode != TKPBarcodeInvalidCode::icEmptyRect) && !Trim(Text).empty()) {
         int x = bars.Left;
@@ -309,16 +307,8 @@ std::unique_ptr<TBitmap> TKPCustomBarcode::TurnedImage(const TRect &Target) {
 }
 
 TPoint TKPCustomBarcode::ImagePlace(const TRect &Target, const TBitmap &Image) const {
-    TPoint p{Target.Left, Target.Top};
-    if (GetAlignment() == TKPTextAlignment::taRightJustify)
-        p.X = Target.Right - Image.GetWidth();
-    else if (GetAlignment() == TKPTextAlignment::taCenter)
-        p.X = (Target.Left + Target.Right - Image.GetWidth()) / 2;
-    if (GetLayout() == TKPTextLayout::tlBottom)
-        p.Y = Target.Bottom - Image.GetHeight();
-    else if (GetLayout() == TKPTextLayout::tlCenter)
-        p.Y = (Target.Top + Target.Bottom - Image.GetHeight()) / 2;
-    return p;
+    return {AlignedLeft(GetAlignment(), Target, Image.GetWidth()),
+            AlignedTop(GetLayout(), Target, Image.GetHeight())};
 }
 
 void TKPCustomBarcode::CalcSize(TPoint &Size) {
@@ -348,11 +338,8 @@ void TKPCustomBarcode::InternalPrint() {
     const auto image = TurnedImage(target);
     if (!image)
         return;
-    TKPGraphicSurface &surface = *RequestParentSurface();
-    surface.CurrentControl = this;
-    NewGroupId();
     const TPoint at = ImagePlace(target, *image);
-    surface.Draw(at.X, at.Y, image.get(), false);
+    BeginContentGroup(*this).Draw(at.X, at.Y, image.get(), false);
 }
 
 // ---------------------------------------------------------------------------------------------
