@@ -166,6 +166,18 @@ std::string EANCode(int Digit, char Kind) {
     }
 }
 
+// An EAN-8, EAN-13 or UPC-A symbol: guards around the Left digits in L code (G code where Parity
+// has a "B"), the centre guard, then the Right digits in R code.
+std::string EANSymbol(std::string_view Left, std::string_view Right, std::string_view Parity = {}) {
+    std::string out = "505";
+    for (size_t i = 0; i < Left.size(); ++i)
+        out += EANCode(Left[i] - '0', i < Parity.size() && Parity[i] == 'B' ? 'G' : 'L');
+    out += "05050";
+    for (const char digit : Right)
+        out += EANCode(digit - '0', 'R');
+    return out + "505";
+}
+
 // The full-ASCII replacement of Ch (0-127) with the shift characters of Shifts ("$%/+" order).
 std::string FullAsciiReplacement(unsigned char Ch, std::string_view Shifts) {
     const char dollar = Shifts[0], percent = Shifts[1], slash = Shifts[2], plus = Shifts[3];
@@ -548,13 +560,7 @@ std::string TKPBarcodeEncoder::GetAsEAN8(const std::string &Text) {
         Invalid = true;
         return {};
     }
-    std::string out = "505";
-    for (size_t i = 0; i < 4; ++i)
-        out += EANCode(digits[i] - '0', 'L');
-    out += "05050";
-    for (size_t i = 4; i < 8; ++i)
-        out += EANCode(digits[i] - '0', 'R');
-    return out + "505";
+    return EANSymbol(std::string_view(digits).substr(0, 4), std::string_view(digits).substr(4));
 }
 
 std::string TKPBarcodeEncoder::GetAsEAN13(const std::string &Text) {
@@ -563,14 +569,9 @@ std::string TKPBarcodeEncoder::GetAsEAN13(const std::string &Text) {
         Invalid = true;
         return {};
     }
-    const char *parity = EAN13Parity[digits[0] - '0'];
-    std::string out = "505";
-    for (size_t i = 1; i < 7; ++i)
-        out += EANCode(digits[i] - '0', parity[i - 1] == 'A' ? 'L' : 'G');
-    out += "05050";
-    for (size_t i = 7; i < 13; ++i)
-        out += EANCode(digits[i] - '0', 'R');
-    return out + "505";
+    // The first digit is in no code of its own: it sets the parity of the left half.
+    return EANSymbol(std::string_view(digits).substr(1, 6), std::string_view(digits).substr(7),
+                     EAN13Parity[digits[0] - '0']);
 }
 
 std::string TKPBarcodeEncoder::FixedDigits(const std::string &Text, size_t Length) {
@@ -596,13 +597,7 @@ std::string TKPBarcodeEncoder::GetAsUPC_A(const std::string &Text) {
         Invalid = true;
         return {};
     }
-    std::string out = "505";
-    for (size_t i = 0; i < 6; ++i)
-        out += EANCode(digits[i] - '0', 'L');
-    out += "05050";
-    for (size_t i = 6; i < 12; ++i)
-        out += EANCode(digits[i] - '0', 'R');
-    return out + "505";
+    return EANSymbol(std::string_view(digits).substr(0, 6), std::string_view(digits).substr(6));
 }
 
 std::string TKPBarcodeEncoder::GetAsUPC_E(const std::string &Text, bool NumberSystemOne) {
