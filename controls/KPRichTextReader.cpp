@@ -50,6 +50,15 @@ const TKPRichFont &DefaultRichFont() {
     return font;
 }
 
+// Whether the word's text starts with a blank, read from its first part with text: the word of a
+// long styled run holds many parts, and joining them for every run read would take quadratic time.
+bool StartsWithBlank(const TKPRichWord &Word) {
+    for (const TKPRichElement *e : Word.GetElements())
+        if (const std::string &text = static_cast<const TKPRichWordPart *>(e)->Text; !text.empty())
+            return text.front() == ' ';
+    return false;
+}
+
 const TKPRichColor &DefaultRichColor() {
     static const TKPRichColor color;
     return color;
@@ -169,7 +178,7 @@ TKPRichWord *TKPRichParagraph::CurrentWord() const {
 
 TKPRichWord *TKPRichParagraph::NeedCurrentWord() {
     TKPRichWord *word = CurrentWord();
-    if (word && !word->GetText().starts_with(' '))
+    if (word && !StartsWithBlank(*word))
         return word;
     return NewWord();
 }

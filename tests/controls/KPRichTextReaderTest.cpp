@@ -260,6 +260,13 @@ TEST(RichTextReader, SurvivesHostileTexts) {
                 many += "a\\tab\\par ";
             return "{\\rtf1 " + many + "}";
         }(),
+        [] {
+            // One word of many parts, its style changing at every letter.
+            std::string styled;
+            for (int i = 0; i < 20000; ++i)
+                styled += "x\\b x\\b0 ";
+            return "{\\rtf1 " + styled + "}";
+        }(),
     };
     for (const std::string &text : texts) {
         TKPRichParser parser;
