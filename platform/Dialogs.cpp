@@ -8,7 +8,6 @@
 #include "WidgetsQt.h"
 
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -32,8 +31,7 @@ void ShowMessage(const std::string &Msg) {
         return;
     }
     TApplication *application = Application();
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    if (HeadlessPlatform()) {
         std::cerr << application->GetTitle() << ": " << Msg << std::endl;
         return;
     }
