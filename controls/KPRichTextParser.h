@@ -236,6 +236,9 @@ private:
     template <typename Target> void ApplyStyle(const TKPRichStyle &Style, Target &Into) const;
     // The longest run of characters that ReadOneCh reads, and of control characters.
     bool ReadRun(std::string &Text, bool (TKPRichParser::*ReadOneCh)(char &));
+    // A table group "{\Word items}": the items ReadItem reads, blanks around them. DefaultEntry:
+    // the first entry may be empty (the colour table's default colour, which has no entry).
+    bool ReadTable(std::string_view Word, bool (TKPRichParser::*ReadItem)(), bool DefaultEntry);
     void BodyControlWord(const std::string &Word, int Number);
     void HeaderControlWord(const std::string &Word, int Number);
     bool ReadBlankThenCtrlWord(std::string_view Word, int &Number);

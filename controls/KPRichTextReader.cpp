@@ -497,20 +497,26 @@ void TKPRichParser::HeaderControlWord(const std::string &Word, int Number) {
         DefaultLanguage = Number;
 }
 
-bool TKPRichParser::ReadFontTable() {
+bool TKPRichParser::ReadTable(std::string_view Word, bool (TKPRichParser::*ReadItem)(), bool DefaultEntry) {
     const size_t bookmark = GetBookmark();
-    if (!ReadThisCh('{') || !ReadThisCtrlWord("fonttbl")) {
-        GotoBookmark(bookmark);
-        return false;
-    }
-    SkipSpaces();
-    while (ReadFontItem())
+    if (ReadThisCh('{') && ReadThisCtrlWord(Word)) {
         SkipSpaces();
-    if (ReadThisCh('}'))
-        return true;
-    // The fonts read before the failing item stay.
+        if (DefaultEntry) {
+            ReadThisCh(';');
+            SkipSpaces();
+        }
+        while ((this->*ReadItem)())
+            SkipSpaces();
+        if (ReadThisCh('}'))
+            return true;
+    }
+    // The entries read before a failing item stay.
     GotoBookmark(bookmark);
     return false;
+}
+
+bool TKPRichParser::ReadFontTable() {
+    return ReadTable("fonttbl", &TKPRichParser::ReadFontItem, false);
 }
 
 bool TKPRichParser::ReadFontItem() {
@@ -543,20 +549,7 @@ bool TKPRichParser::ReadFontItem() {
 }
 
 bool TKPRichParser::ReadColorTable() {
-    const size_t bookmark = GetBookmark();
-    if (!ReadThisCh('{') || !ReadThisCtrlWord("colortbl")) {
-        GotoBookmark(bookmark);
-        return false;
-    }
-    SkipSpaces();
-    ReadThisCh(';'); // the default colour, which has no entry
-    SkipSpaces();
-    while (ReadColorItem())
-        SkipSpaces();
-    if (ReadThisCh('}'))
-        return true;
-    GotoBookmark(bookmark);
-    return false;
+    return ReadTable("colortbl", &TKPRichParser::ReadColorItem, true);
 }
 
 bool TKPRichParser::ReadColorItem() {
