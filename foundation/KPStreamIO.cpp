@@ -137,15 +137,17 @@ void ReadStreamBytes(TStream &Stream, const std::function<void(TKPByteReader &)>
     const int64_t start = Stream.GetPosition();
     const int64_t size = Stream.GetSize();
     const auto left = static_cast<size_t>(std::max<int64_t>(size - start, 0));
+    // A memory stream's bytes are read in place; any other stream's are copied first.
+    std::string copy;
+    const char *bytes = nullptr;
     if (auto *memory = dynamic_cast<TMemoryStream *>(&Stream)) {
-        TKPByteReader reader(memory->Memory() + std::min(start, size), left);
-        Read(reader);
-        Stream.SetPosition(start + static_cast<int64_t>(reader.GetPosition()));
-        return;
+        bytes = memory->Memory() + std::min(start, size);
+    } else {
+        copy.resize(left);
+        StreamReadExact(Stream, copy.data(), static_cast<int64_t>(left));
+        bytes = copy.data();
     }
-    std::string bytes(left, '\0');
-    StreamReadExact(Stream, bytes.data(), static_cast<int64_t>(left));
-    TKPByteReader reader(bytes.data(), bytes.size());
+    TKPByteReader reader(bytes, left);
     Read(reader);
     Stream.SetPosition(start + static_cast<int64_t>(reader.GetPosition()));
 }

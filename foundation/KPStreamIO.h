@@ -114,10 +114,9 @@ public:
     int32_t ReadInt32() {
         if (BytesLeft() < 4)
             RaiseFileCorrupted();
-        const auto *u = reinterpret_cast<const uint8_t *>(FBytes + FPosition);
+        const int32_t value = DecodeInt32(FBytes + FPosition);
         FPosition += 4;
-        return static_cast<int32_t>(uint32_t(u[0]) | (uint32_t(u[1]) << 8) | (uint32_t(u[2]) << 16) |
-                                    (uint32_t(u[3]) << 24));
+        return value;
     }
     int ReadCount(int64_t EntryBytes);
     std::string ReadString();
