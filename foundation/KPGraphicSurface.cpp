@@ -234,9 +234,7 @@ void TKPGraphicSurface::ReadPage(TKPByteReader &Reader) {
     Clear();
     try {
         char header[SPageStreamHeader.size()];
-        if (Reader.BytesLeft() < static_cast<int64_t>(sizeof header))
-            RaiseFileCorrupted();
-        Reader.ReadExact(header, sizeof header);
+        Reader.ReadExact(header, sizeof header); // a shorter stream raises
         if (std::string_view(header, sizeof header) != SPageStreamHeader)
             RaiseFileCorrupted();
         Width = Reader.ReadInt32();
