@@ -34,8 +34,7 @@ std::string BoxStyle(const TKPMetaRect &R) {
 
 class TKPHTMLFilter::TPageWriter {
 public:
-    explicit TPageWriter(TKPHTMLFilter &Filter)
-        : F(Filter), FClip{0, 0, Filter.FPrintSize.X, Filter.FPrintSize.Y} {}
+    explicit TPageWriter(TKPHTMLFilter &Filter) : F(Filter), FClip(PageRect()) {}
 
     void WriteObject(const TKPGraphicObject &Obj) {
         if (const auto *pixel = dynamic_cast<const TKPPixelObject *>(&Obj))
@@ -59,10 +58,12 @@ public:
         else if (dynamic_cast<const TKPSetClipRectObject *>(&Obj))
             FClip = Obj.BoundsRect;
         else if (dynamic_cast<const TKPResetClipRectObject *>(&Obj))
-            FClip = {0, 0, F.FPrintSize.X, F.FPrintSize.Y};
+            FClip = PageRect();
     }
 
 private:
+    TKPMetaRect PageRect() const { return {0, 0, F.FPrintSize.X, F.FPrintSize.Y}; }
+
     // The CSS clip that cuts R to the current clip rectangle; empty when R lies inside it.
     std::string ClipStyle(const TKPMetaRect &R) const {
         TKPMetaRect i = IntersectMetaRect(R, FClip);
@@ -89,9 +90,11 @@ private:
     }
 
     void WriteShape(const TKPGraphicObject &Shape) {
-        // A shape of no width or height shows nothing, and no picture file holds it.
-        if (const std::unique_ptr<TBitmap> bitmap = NewShapeBitmap(Shape, Shape.BoundsRect))
-            WriteImageDiv(*bitmap, Shape.BoundsRect);
+        // Only the part on the page is drawn, so bounds far off the page cannot ask for a bitmap
+        // beyond memory; a shape with nothing on the page, or of no width or height, has no file.
+        const TKPMetaRect shown = IntersectMetaRect(Shape.BoundsRect, PageRect());
+        if (const std::unique_ptr<TBitmap> bitmap = NewShapeBitmap(Shape, shown))
+            WriteImageDiv(*bitmap, shown);
     }
 
     void WriteImage(const TKPImageObject &Image) {

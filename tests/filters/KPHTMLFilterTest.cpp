@@ -412,6 +412,37 @@ TEST_F(HTMLFilter, APictureOnTenPagesIsWrittenOnceAndShapesShareTheirFiles) {
     EXPECT_EQ(shape.GetCanvas()->GetPixel(0, 0), clWhite);
 }
 
+TEST_F(HTMLFilter, AShapeIsDrawnOnlyWhereItLiesOnThePage) {
+    TKPGraphicSurface &page = AddPage();
+    page.GetBrush()->SetColor(clLime);
+    page.Ellipse(-100000, -100000, 100000, 100000);
+    page.Ellipse(900, 100, 950, 150);
+    page.Ellipse(-200, -200, -100, -100);
+    page.GetBrush()->SetColor(clWhite);
+    page.Ellipse(774, 1103, 814, 1133);
+    Run();
+
+    EXPECT_EQ(ParseErrors(Path()), "");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"rep-img1.bmp", "rep-img2.bmp", "rep.htm"}));
+    EXPECT_EQ(Count(Path(), "//img"), 2);
+    EXPECT_EQ(PictureInfo(Path("rep-img1.bmp")), "bmp 794 1123 32\n");
+    EXPECT_EQ(XPath(Path(), "string(//img[@src='rep-img1.bmp']/../@style)"),
+              "position:absolute;left:0px;top:0px;width:794px;height:1123px;");
+    EXPECT_NE(Html().find("<img src=\"rep-img1.bmp\" width=794 height=1123></div>"), std::string::npos);
+    TBitmap huge;
+    huge.LoadFromFile(Path("rep-img1.bmp"));
+    EXPECT_EQ(huge.GetCanvas()->GetPixel(0, 0), clLime);
+    EXPECT_EQ(huge.GetCanvas()->GetPixel(793, 1122), clLime);
+    // The part of a shape across the page's corner shows as it did: its left edge on its middle.
+    EXPECT_EQ(PictureInfo(Path("rep-img2.bmp")), "bmp 20 20 32\n");
+    EXPECT_EQ(XPath(Path(), "string(//img[@src='rep-img2.bmp']/../@style)"),
+              "position:absolute;left:774px;top:1103px;width:20px;height:20px;");
+    TBitmap corner;
+    corner.LoadFromFile(Path("rep-img2.bmp"));
+    EXPECT_EQ(corner.GetCanvas()->GetPixel(0, 15), clBlack);
+    EXPECT_EQ(corner.GetCanvas()->GetPixel(0, 0), clWhite);
+}
+
 TEST_F(HTMLFilter, AnIconIsWrittenAsAnIconFile) {
     TIcon icon;
     TMemoryStream stream(IconFile(16));
