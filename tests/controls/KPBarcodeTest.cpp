@@ -6,11 +6,11 @@
 #include "engine/KPReportProps.h"
 #include "foundation/KPGraphicObjects.h"
 #include "parser/KPParser.h"
-#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
 #include "tests/controls/BarcodeTestSupport.h"
+#include "tests/engine/ReportTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -404,7 +404,6 @@ TEST_F(BarcodeTest, ADataBoundBarcodeDescribesItsSourceAtDesignTime) {
 struct BarcodeReportTest : BarcodeTest {
     void SetUp() override {
         BarcodeTest::SetUp();
-        OldHandler = SetShowMessageHandler([this](const std::string &m) { Messages.push_back(m); });
         Report = Create<TKPReport>(Form);
         Report->SetName("Report1");
         Report->SetShowProgress(false);
@@ -424,10 +423,6 @@ struct BarcodeReportTest : BarcodeTest {
         Source->SetDataSet(Data);
         Report->SetDataSource(Source);
     }
-    void TearDown() override {
-        BarcodeTest::TearDown();
-        SetShowMessageHandler(OldHandler);
-    }
     TKPDBBarcode *NewDBBarcode(const std::string &Field) {
         auto *barcode = NewBarcode<TKPDBBarcode>(T::bcCode128B);
         barcode->SetParent(Band);
@@ -437,6 +432,7 @@ struct BarcodeReportTest : BarcodeTest {
         barcode->SetDataField(Field);
         return barcode;
     }
+    std::string FirstMessage() const { return Shown.Messages.empty() ? "" : Shown.Messages[0]; }
     int ImageCount() const {
         int count = 0;
         const TKPGraphicSurface *page = Report->GetPages()->GetPages(0);
@@ -469,13 +465,12 @@ struct BarcodeReportTest : BarcodeTest {
     TKPBand *Band = nullptr;
     TMemDataSet *Data = nullptr;
     TDataSource *Source = nullptr;
-    std::vector<std::string> Messages;
-    TShowMessageHandler OldHandler;
+    TMessageCatcher Shown;
 };
 
 TEST_F(BarcodeReportTest, PrintsTheCodeOfEachRecordAsOnePicture) {
     NewDBBarcode("Code");
-    ASSERT_TRUE(Report->Prepare()) << (Messages.empty() ? "" : Messages[0]);
+    ASSERT_TRUE(Report->Prepare()) << FirstMessage();
     EXPECT_EQ(2, ImageCount());
     EXPECT_EQ((std::vector<std::string>{"CODE-128:Ann", "CODE-128:Bob"}), PageCodes());
 }
@@ -486,7 +481,7 @@ TEST_F(BarcodeReportTest, BeforePrintChangesOrSuppressesTheCode) {
         PrintIt = Text != "Bob";
         Text += "1";
     };
-    ASSERT_TRUE(Report->Prepare()) << (Messages.empty() ? "" : Messages[0]);
+    ASSERT_TRUE(Report->Prepare()) << FirstMessage();
     EXPECT_EQ(1, ImageCount());
     EXPECT_EQ((std::vector<std::string>{"CODE-128:Ann1"}), PageCodes());
 }
@@ -495,17 +490,17 @@ TEST_F(BarcodeReportTest, AFormulaGivesTheCode) {
     Report->SetExpressionParser(Create<TKPExpressionParser>(Form));
     auto *barcode = NewDBBarcode("");
     barcode->SetDataFormula("Count * 2");
-    ASSERT_TRUE(Report->Prepare()) << (Messages.empty() ? "" : Messages[0]);
+    ASSERT_TRUE(Report->Prepare()) << FirstMessage();
     EXPECT_EQ((std::vector<std::string>{"CODE-128:14", "CODE-128:2468"}), PageCodes());
 }
 
 TEST_F(BarcodeReportTest, AMissingFieldEndsThePreparationNamingTheControl) {
     auto *barcode = NewDBBarcode("Surname");
     EXPECT_FALSE(Report->Prepare());
-    ASSERT_EQ(1u, Messages.size());
+    ASSERT_EQ(1u, Shown.Messages.size());
     EXPECT_NE(std::string::npos,
-              Messages[0].find("Not found: " + barcode->GetName() + ".DataField \"Surname\""))
-        << Messages[0];
+              Shown.Messages[0].find("Not found: " + barcode->GetName() + ".DataField \"Surname\""))
+        << Shown.Messages[0];
 }
 
 } // namespace

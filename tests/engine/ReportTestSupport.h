@@ -12,13 +12,11 @@
 #include "platform/Forms.h"
 #include "platform/SQLDataSet.h"
 #include "platform/SysUtils.h"
+#include "tests/filters/FileTestSupport.h" // TTempFolder
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace kp::test {
@@ -89,22 +87,6 @@ inline void RegisterTextBoxClass() {
     }();
     (void)done;
 }
-
-// A temporary folder removed with the fixture.
-struct TTempFolder {
-    TTempFolder() {
-        static std::atomic<int> counter{0};
-        Path = std::filesystem::temp_directory_path() /
-               ("kp-engine-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(Path);
-    }
-    ~TTempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(Path, error);
-    }
-    std::string File(const std::string &Name) const { return (Path / Name).string(); }
-    std::filesystem::path Path;
-};
 
 // Message boxes end up in Messages for the length of the fixture.
 struct TMessageCatcher {
