@@ -22,8 +22,7 @@ struct TZbarCase {
 };
 
 // The code rendered at Module pixels per module with quiet zones of 12 modules, saved as PNG.
-std::string RenderPng(const TTempFolder &Folder, const TZbarCase &Case, int Module,
-                      TKPBarcodeOrientation Orientation = TKPBarcodeOrientation::boLeftToRight) {
+std::string RenderPng(const TTempFolder &Folder, const TZbarCase &Case, int Module) {
     TCustomForm *form = Create<TCustomForm>(nullptr);
     auto *barcode = Create<TKPBarcode>(form);
     barcode->SetBarcodeType(Case.Type);
@@ -32,7 +31,6 @@ std::string RenderPng(const TTempFolder &Folder, const TZbarCase &Case, int Modu
     barcode->SetCaption(Case.Text);
     barcode->SetColor(clWhite);
     barcode->SetAlignment(TKPTextAlignment::taCenter);
-    barcode->SetOrientation(Orientation);
     const int width = barcode->GetImageWidth(barcode->GetBarData()) + 24 * Module;
     auto image = barcode->CreateBitmap(Case.Text, width, 60 * Module);
     EXPECT_FALSE(barcode->IsInvalid()) << Case.Name;
