@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with. Quiet and quick when all
-# of them are present already.
+# Installs the Debian packages the project builds and runs with; with --test also the checkers,
+# readers and screens the tests use (office suite, browser, X server). Quiet and quick when all of
+# them are present already.
 set -euo pipefail
 
+# What the library needs to build and run.
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev qt6-wayland
+    libcups2-dev libharfbuzz-dev libfontconfig-dev libsqlite3-dev
     fonts-liberation2 fonts-dejavu-core
+)
+# What the tests add: independent readers of every output, and the programs users open them with.
+test_packages=(
     libgtest-dev googletest
-    qpdf poppler-utils
+    qpdf poppler-utils mupdf-tools ghostscript python3-pikepdf python3-pdfminer
     python3 python3-xlrd python3-olefile
     zbar-tools libxml2-utils unrtf sqlite3 locales
-    cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
+    cups cups-client cups-bsd printer-driver-cups-pdf
+    libreoffice-writer libreoffice-calc abiword chromium
+    xvfb openbox xdotool x11-utils xauth imagemagick
+    fonts-droid-fallback fonts-urw-base35
+    clang libclang-rt-14-dev
 )
+with_tests=0
+[ "${1:-}" = "--test" ] && with_tests=1
+[ $with_tests -eq 1 ] && packages+=("${test_packages[@]}")
 
 # A locale with a decimal comma, so tests can show that number text ignores the user's locale.
 test_locale=de_DE.UTF-8
@@ -23,7 +36,7 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-have_test_locale() { locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+have_test_locale() { [ $with_tests -eq 0 ] || locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
 [ ${#missing[@]} -eq 0 ] && have_test_locale && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -35,7 +48,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
+    # Recommends stay out: the office suite and the browser would bring a desktop with them.
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 if ! have_test_locale; then
     sed -i "s/^# *\($test_locale UTF-8\)/\1/" /etc/locale.gen

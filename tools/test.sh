@@ -4,7 +4,7 @@
 # headers outside the platform layer fail the run before anything is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
+tools/setup.sh --test
 tools/check-qt-includes.sh
 build=build-test
 cmake -S . -B "$build" -DKP_SANITIZE=ON -DKP_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
