@@ -48,8 +48,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    # Recommends stay out: the office suite and the browser would bring a desktop with them.
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    base=() tools=()
+    for p in "${missing[@]}"; do
+        if [[ " ${test_packages[*]} " == *" $p "* ]]; then tools+=("$p"); else base+=("$p"); fi
+    done
+    [ ${#base[@]} -eq 0 ] || apt-get install -y -qq "${base[@]}" >/dev/null
+    # The readers come without their recommends: the office suite and the browser would bring a
+    # desktop with them.
+    [ ${#tools[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
 fi
 if ! have_test_locale; then
     sed -i "s/^# *\($test_locale UTF-8\)/\1/" /etc/locale.gen
