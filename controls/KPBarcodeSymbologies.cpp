@@ -525,11 +525,21 @@ std::string TKPBarcodeEncoder::GetAsMSI(const std::string &Text) {
 }
 
 std::string TKPBarcodeEncoder::GetAsPostNet(const std::string &Text) {
-    std::string out = "51";
-    for (const char c : Text)
-        for (const char *bar = PostNetBars[DigitValue(c)]; *bar; ++bar)
+    const auto bars = [](int Digit) {
+        std::string out;
+        for (const char *bar = PostNetBars[Digit]; *bar; ++bar)
             out += *bar == '1' ? "51" : "A1";
-    return out + "5";
+        return out;
+    };
+    std::string out = "51";
+    int sum = 0;
+    for (const char c : Text) {
+        out += bars(DigitValue(c));
+        sum += DigitValue(c);
+    }
+    // Every reader rejects a code without its check digit, the one that makes the digits' sum a
+    // multiple of 10.
+    return out + bars((10 - sum % 10) % 10) + "5";
 }
 
 std::string TKPBarcodeEncoder::GetAsCodaBar(const std::string &Text) {

@@ -108,9 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Tables, SymbologyPatterns,
                                           "51605151"
                                           "51605151"
                                           "515"},
+                             // 1, then its check digit 9.
                              TPatternCase{T::bcPostNet, false, "1",
                                           "51"
                                           "A1A1A15151"
+                                          "51A151A1A1"
                                           "5"},
                              TPatternCase{T::bcCodaBar, false, "1",
                                           "5061515"
@@ -327,6 +329,53 @@ TEST(BarcodeSymbologies, MSICheckDigits) {
     // 80523: odd positions 3, 5, 8 doubled (6, 10, 16: 6 + 1 + 7) plus 2 and 0: 16, check 4.
     EXPECT_EQ(bits(4), check("80523"));
     EXPECT_EQ(bits(0), check("0"));
+}
+
+// zbar reads no PostNet, so the bars are read back by the symbology's own rule: a full frame bar
+// at each end, five bars a digit with two of them full, the full bars weighing 7, 4, 2, 1 and 0
+// (two full bars of weights 7 and 4 are 0), and the digits' sum a multiple of 10.
+std::string ReadPostNet(const std::string &Pattern) {
+    std::string bars;
+    for (size_t i = 0; i < Pattern.size(); ++i) {
+        const char c = Pattern[i];
+        if (c == '5' || c == 'A')
+            bars += c == '5' ? '1' : '0';
+        else if (c != '1')
+            return "bad element " + std::string(1, c);
+    }
+    if (bars.size() < 2 || bars.front() != '1' || bars.back() != '1' || (bars.size() - 2) % 5 != 0)
+        return "no frame bars";
+    std::string digits;
+    int sum = 0;
+    static constexpr int weights[] = {7, 4, 2, 1, 0};
+    for (size_t at = 1; at + 1 < bars.size(); at += 5) {
+        int value = 0;
+        int full = 0;
+        for (int k = 0; k < 5; ++k)
+            if (bars[at + k] == '1') {
+                value += weights[k];
+                ++full;
+            }
+        if (full != 2)
+            return "a digit without two full bars";
+        value = value == 11 ? 0 : value;
+        digits += static_cast<char>('0' + value);
+        sum += value;
+    }
+    if (digits.empty() || sum % 10 != 0)
+        return "check digit wrong in " + digits;
+    return digits.substr(0, digits.size() - 1);
+}
+
+TEST(BarcodeSymbologies, PostNetCarriesItsCheckDigit) {
+    for (const char *text : {"1", "12345", "555551237", "00000", "98765432101", "0"}) {
+        TKPBarcodeEncoder e = Encoder(T::bcPostNet);
+        EXPECT_EQ(text, ReadPostNet(e.Encode(text))) << text;
+    }
+    // 12345: the digits add to 15, so the check digit is 5, bars 01010.
+    TKPBarcodeEncoder e = Encoder(T::bcPostNet);
+    const std::string pattern = e.Encode("12345");
+    EXPECT_EQ("A151A151A15", pattern.substr(pattern.size() - 11));
 }
 
 TEST(BarcodeSymbologies, EveryTypeHasItsDisplayName) {
