@@ -14,8 +14,6 @@ namespace kp {
 
 namespace {
 
-constexpr TKPMetaBrushStyle BrushClear = 2;
-
 std::string Px(int64_t Value) {
     return IntToStr(Value) + "px;";
 }
@@ -82,7 +80,7 @@ private:
     }
 
     void WriteFill(const TKPFillRectObject &Fill) {
-        if (Fill.Brush.GetStyle() == BrushClear)
+        if (Fill.Brush.GetStyle() == mbsClear)
             return;
         const TKPMetaRect &r = Fill.BoundsRect;
         F.WriteWorkLine("<div style=\"position:absolute;" + BoxStyle(r) + ClipStyle(r) +
@@ -128,7 +126,7 @@ private:
         const TKPMetaRect &r = Text.BoundsRect;
         const std::string shown = Text.GetDisplayText();
         std::string line;
-        if (Text.Brush.GetStyle() != BrushClear)
+        if (Text.Brush.GetStyle() != mbsClear)
             line = "<div style=\"position:absolute;" + BoxStyle(r) + ClipStyle(r) + ";background-color:#" +
                    Hex(Text.Brush.GetColor()) + ";\"></div>";
         int64_t x = Text.Origin.X;

@@ -17,20 +17,16 @@ namespace kp {
 
 namespace {
 
-constexpr TKPMetaPenStyle PenClear = 6;
-constexpr TKPMetaPenStyle PenInsideFrame = 7;
-constexpr TKPMetaPenMode PenModeNop = 3;
-constexpr TKPMetaBrushStyle BrushClear = 2;
 constexpr std::string_view LineEnd = "\r\n";
 // How much content gathers before it goes to the output.
 constexpr size_t ContentPiece = 1 << 16;
 
 bool Strokes(const TKPMetaPen &Pen) {
-    return Pen.GetStyle() != PenClear && Pen.GetMode() != PenModeNop;
+    return Pen.GetStyle() != mpsClear && Pen.GetMode() != pmNop;
 }
 
 bool Fills(const TKPMetaBrush &Brush) {
-    return Brush.GetStyle() != BrushClear;
+    return Brush.GetStyle() != mbsClear;
 }
 
 const char *DashLine(TKPMetaPenStyle Style) {
@@ -51,7 +47,7 @@ const char *DashLine(TKPMetaPenStyle Style) {
 // How far inside its bounds a shape's stroke runs: through the outer ring of pixels, or wholly
 // inside for a wide inside-frame pen.
 double StrokeInset(const TKPMetaPen &Pen) {
-    return Pen.GetStyle() == PenInsideFrame && Pen.GetWidth() > 1 ? Pen.GetWidth() / 2.0 : 0.5;
+    return Pen.GetStyle() == mpsInsideFrame && Pen.GetWidth() > 1 ? Pen.GetWidth() / 2.0 : 0.5;
 }
 
 // The operator that paints a path as the pen and brush say; closed paths fill even-odd, as the

@@ -12,8 +12,6 @@ namespace kp {
 
 namespace {
 
-constexpr TKPMetaOrientation LandscapeCode = 2;
-
 int DevicePixels(int PixelsPerInch, double Millimetres) {
     return Round(PixelsPerInch * Millimetres / 25.4);
 }
@@ -53,7 +51,7 @@ bool TKPSpoolFilter::SetDocBounds(double APaperWidth, double APaperHeight, TKPMe
     if (DocStarted)
         EndJob();
     TKPPrinterWrapper *printer = KPPrinter();
-    const bool landscape = AOrientation == LandscapeCode;
+    const bool landscape = AOrientation == moLandscape;
     printer->SetPaperSize(APaperWidth, APaperHeight, landscape, false);
     TKPPrinterMetrics metrics;
     printer->LoadMetrics(metrics);

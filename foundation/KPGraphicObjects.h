@@ -79,6 +79,36 @@ inline constexpr TKPMetaTextFlags tfNoBreak = 4;
 inline constexpr TKPMetaTextFlags tfTextOut = tfUnclipped | tfNoBreak;
 inline constexpr TKPMetaTextFlags tfTextRect = tfNoBreak;
 
+// The codes by name, for readers of pages (filters, preview) that test for one of them.
+inline constexpr TKPMetaPenMode pmNop = 3;
+inline constexpr TKPMetaPenMode pmCopy = 5;
+inline constexpr TKPMetaPenStyle mpsSolid = 1;
+inline constexpr TKPMetaPenStyle mpsDash = 2;
+inline constexpr TKPMetaPenStyle mpsDot = 3;
+inline constexpr TKPMetaPenStyle mpsDashDot = 4;
+inline constexpr TKPMetaPenStyle mpsDashDotDot = 5;
+inline constexpr TKPMetaPenStyle mpsClear = 6;
+inline constexpr TKPMetaPenStyle mpsInsideFrame = 7;
+inline constexpr TKPMetaBrushStyle mbsSolid = 1;
+inline constexpr TKPMetaBrushStyle mbsClear = 2;
+inline constexpr TKPMetaFontPitch mfpDefault = 1;
+inline constexpr TKPMetaFontPitch mfpVariable = 2;
+inline constexpr TKPMetaFontPitch mfpFixed = 3;
+inline constexpr TKPMetaFontStyles mfsBold = 1;
+inline constexpr TKPMetaFontStyles mfsItalic = 2;
+inline constexpr TKPMetaFontStyles mfsUnderline = 4;
+inline constexpr TKPMetaFontStyles mfsStrikeOut = 8;
+inline constexpr TKPMetaTextAlignment mtaLeft = 1;
+inline constexpr TKPMetaTextAlignment mtaRight = 2;
+inline constexpr TKPMetaTextAlignment mtaCenter = 3;
+inline constexpr TKPMetaTextAlignment mtaJustify = 4;
+inline constexpr TKPMetaTextLayout mtlTop = 1;
+inline constexpr TKPMetaTextLayout mtlBottom = 2;
+inline constexpr TKPMetaTextLayout mtlCenter = 3;
+inline constexpr TKPMetaTextLayout mtlJustify = 4;
+inline constexpr TKPMetaOrientation moPortrait = 1;
+inline constexpr TKPMetaOrientation moLandscape = 2;
+
 // Outline metrics of a font at an em of 1000 units, filled by FontGetMetrics (KPMetaVCL).
 struct TKPMetaFontDescriptor {
     std::string Name;
