@@ -137,7 +137,10 @@ void TKPCustomBand::VerticalExceeded() {
 
 bool TKPCustomBand::HeightFits(int Height, int &Fit) {
     TKPCustomPager *pager = RequestParentPager();
-    Fit = pager->GetRelativeFooterRow() - pager->CurrentRow;
+    // A summary prints after the column footers; everything else before them.
+    const int bottom =
+        FBandType == TKPBandType::btSummary ? pager->GetRelativeFooterRow() : pager->GetRelativeBodyRow();
+    Fit = bottom - pager->CurrentRow;
     return Fit >= Height;
 }
 
@@ -376,7 +379,7 @@ void TKPCustomDetailGrid::MarkPrintPosition() {
 
 bool TKPCustomDetailGrid::HeightFits(int Height, int &Fit) {
     const TRect cell = GetClientCellRect(ColIndex, RowIndex);
-    Fit = RequestParentPager()->GetRelativeFooterRow() - cell.Top - GridTop;
+    Fit = RequestParentPager()->GetRelativeBodyRow() - cell.Top - GridTop;
     return Fit >= Height;
 }
 

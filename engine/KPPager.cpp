@@ -91,6 +91,7 @@ void TKPCustomPager::InternalEndRun() {
     // make a page that PrintEmpty did not ask for.
     if (GetSurface()->IsOpen) {
         PrintCompletion();
+        TValueGuard<bool> closing(FClosingRun, true);
         PrintFooters(true);
     }
     CloseSurface();
@@ -106,6 +107,10 @@ TKPCustomPager *TKPCustomPager::ParentPagerDirect() const {
 
 void TKPCustomPager::InternalNewPage(TObject *Caller, bool MoveOnly) {
     TValueGuard<TObject *> caller(NewPageCaller, Caller);
+    // Moving a pager that holds all the page has would leave that page blank: it closes there.
+    if (MoveOnly)
+        if (const TKPCustomPager *parent = FindParentPager(); parent && parent->IsAtFreshPage())
+            MoveOnly = false;
     if (!MoveOnly)
         CloseSurface();
     if (TKPCustomPager *parent = ParentPagerDirect())
@@ -233,9 +238,15 @@ void TKPCustomPager::PrintFooters(bool WithSummary) {
     // footer along: the later types go on.
     if (!FSortedBands.GetPrinted(TKPBandType::btColumnFooter))
         PrintBands(TKPBandType::btColumnFooter);
-    if (WithSummary && !FSortedBands.GetPrinted(TKPBandType::btSummary) &&
-        PrintBands(TKPBandType::btSummary) == TKPPrintBandResults::brStackExit)
-        return;
+    if (WithSummary && !FSortedBands.GetPrinted(TKPBandType::btSummary)) {
+        const TKPPrintBandResults summary = PrintBands(TKPBandType::btSummary);
+        if (summary == TKPPrintBandResults::brStackExit)
+            return;
+        // The column footer closed the details before the summary; a page the summary moved
+        // to holds no details to close again.
+        if (summary == TKPPrintBandResults::brPrinted)
+            FSortedBands.SetPrinted(TKPBandType::btColumnFooter, true);
+    }
     if (!FSortedBands.GetPrinted(TKPBandType::btFooter))
         PrintBands(TKPBandType::btFooter);
 }
@@ -278,7 +289,7 @@ void TKPCustomPager::PrintCompletion() {
     case TKPCompletionType::ctFullPage: {
         const int h = band->CalcPrintBoundsRect().Height();
         Complete(band, [&] {
-            return CurrentRow + h < GetRelativeColumnFooterRow() &&
+            return CurrentRow + h < std::min(GetRelativeColumnFooterRow(), GetRelativeBodyRow()) &&
                    !(FMaxBands > 0 && BandsOnPage >= FMaxBands);
         });
         break;
@@ -317,7 +328,8 @@ void TKPCustomPager::MeasureFooters() {
 // --- Rows --------------------------------------------------------------------------------------
 
 bool TKPCustomPager::GoRow(int Row) {
-    if (CurrentRow >= Row)
+    // A band that ends exactly on the row leaves it free.
+    if (CurrentRow > Row)
         return false;
     CurrentRow = Row;
     return true;
@@ -332,7 +344,11 @@ bool TKPCustomPager::GoSummaryRow() {
 }
 
 bool TKPCustomPager::GoColumnFooterRow() {
-    return GoRow(GetRelativeColumnFooterRow());
+    // Only the closing of the run prints the summary: other pages keep no room for it, and where
+    // the details took that room the summary goes to the next page instead of the column footer.
+    if (FClosingRun && GoRow(GetRelativeColumnFooterRow()))
+        return true;
+    return GoRow(GetRelativeFooterRow() - GetColumnFooterHeightSum());
 }
 
 int TKPCustomPager::GetRelativeFooterRow() {
@@ -346,6 +362,10 @@ int TKPCustomPager::GetRelativeSummaryRow() {
 
 int TKPCustomPager::GetRelativeColumnFooterRow() {
     return GetRelativeSummaryRow() - GetColumnFooterHeightSum();
+}
+
+int TKPCustomPager::GetRelativeBodyRow() {
+    return GetRelativeFooterRow() - HeightSum(&TKPCustomPager::GetAllColumnFootersHeight);
 }
 
 int TKPCustomPager::SumOfVisibleBands(TKPBandType Type, bool AlignedToBottomOnly) const {
@@ -367,6 +387,10 @@ int TKPCustomPager::GetSummaryHeight() const {
 
 int TKPCustomPager::GetColumnFooterHeight() const {
     return SumOfVisibleBands(TKPBandType::btColumnFooter, true);
+}
+
+int TKPCustomPager::GetAllColumnFootersHeight() const {
+    return SumOfVisibleBands(TKPBandType::btColumnFooter, false);
 }
 
 int TKPCustomPager::HeightSum(int (TKPCustomPager::*Height)() const) const {

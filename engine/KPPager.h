@@ -114,6 +114,10 @@ public:
     int GetRelativeFooterRow();
     int GetRelativeSummaryRow();
     int GetRelativeColumnFooterRow();
+    // Where the bands printed before the column footers must end: above the footers and every
+    // column footer (aligned or not) of this pager and the enclosing ones, so that the column
+    // footers always fit below the details and the page footer stays on the page.
+    int GetRelativeBodyRow();
     int GetFooterHeight() const;
     int GetSummaryHeight() const;
     int GetColumnFooterHeight() const;
@@ -148,6 +152,7 @@ private:
     // Goes to Row when the current row is above it.
     bool GoRow(int Row);
     int SumOfVisibleBands(TKPBandType Type, bool AlignedToBottomOnly) const;
+    int GetAllColumnFootersHeight() const;
     // The same sum over this pager and its enclosing pagers.
     int HeightSum(int (TKPCustomPager::*Height)() const) const;
     TKPCustomPager *ParentPagerDirect() const;
@@ -163,6 +168,8 @@ private:
     TKPSortedBands FSortedBands;
     // The current row once the page's headers printed.
     int FBodyRow = 0;
+    // Set while the run's last footers, with the summary, print.
+    bool FClosingRun = false;
 };
 
 void RegisterKPPagerClasses();

@@ -1,6 +1,6 @@
 // Bands and detail grids: page breaks before and after, cutting a tall band across pages (with
 // its minimum height and the rows where texts must not be cut), integral height, the per-page
-// band limit, carbon copies, column footers that no longer fit, and grids by rows and columns.
+// band limit, carbon copies, column footers below the details, and grids by rows and columns.
 // The paper is 378 x 302 pixels with 38-pixel margins: the body runs from row 38 to row 264.
 #include "ReportTestSupport.h"
 
@@ -160,7 +160,7 @@ TEST_F(BandTest, CarbonCopiesAndGroupIndexStayInRange) {
     EXPECT_EQ(0, band->GetGroupIndex());
 }
 
-TEST_F(BandTest, AColumnFooterThatMovesKeepsThePageFooter) {
+TEST_F(BandTest, AnAlignedColumnFooterFitsBelowDetailsThatEndOnItsRow) {
     AddText(AddBand(Report, TKPBandType::btFooter, 20, "Footer"), 0, 100, "Page end");
     TKPBand *columnFooter = AddBand(Report, TKPBandType::btColumnFooter, 20, "ColumnFooter");
     columnFooter->SetAlignToBottom(true);
@@ -168,10 +168,12 @@ TEST_F(BandTest, AColumnFooterThatMovesKeepsThePageFooter) {
     Detail(62, "row"); // three rows end exactly at the column footer's row, 224
     HostRecords(Report, 4);
     ASSERT_TRUE(Prepare());
-    ASSERT_EQ(3, PageCount());
-    EXPECT_EQ((V{"row", "row", "row", "Page end"}), Texts(1));
-    EXPECT_EQ((V{"Col end", "Page end"}), Texts(2));
-    EXPECT_EQ((V{"row", "Col end", "Page end"}), Texts(3));
+    // No page holds the column footer alone.
+    ASSERT_EQ(2, PageCount());
+    EXPECT_EQ((V{"row", "row", "row", "Col end", "Page end"}), Texts(1));
+    const V bounds = Bounds(1, TKPGraphicKind::gkText);
+    EXPECT_EQ((V{"38,224,138,244", "38,244,138,264"}), V(bounds.begin() + 3, bounds.end()));
+    EXPECT_EQ((V{"row", "Col end", "Page end"}), Texts(2));
 }
 
 TEST_F(BandTest, FootersGoToTheFooterRowAndAlignedColumnFootersAboveThem) {

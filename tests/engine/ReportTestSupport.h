@@ -183,6 +183,20 @@ struct TReportFixture : ::testing::Test {
         return bounds;
     }
     std::string Dump() const { return DumpStore(*Report->GetPages()); }
+    // The texts of every page with their rows, one per line ("58-78 Customer 1"), each page
+    // after a line "page <n>": where the bands landed, without the clips around them.
+    std::string TextDump() const {
+        std::string out;
+        for (int i = 0; i < PageCount(); ++i) {
+            out += "page " + std::to_string(i + 1) + "\n";
+            const TKPGraphicSurface *page = Report->GetPages()->GetPages(i);
+            for (int j = 0; page && j < page->GetObjectCount(); ++j)
+                if (const auto *text = dynamic_cast<const TKPTextObject *>(page->GetObjects(j)))
+                    out += std::to_string(text->BoundsRect.Top) + "-" +
+                           std::to_string(text->BoundsRect.Bottom) + " " + text->Text + "\n";
+        }
+        return out;
+    }
 
     TComponent *PartOwner() const { return Parts ? Parts : Form; }
 
