@@ -27,9 +27,9 @@ namespace kp {
 namespace {
 
 // Made by start-up and freed by shut-down, which runs after the library's static objects are
-// gone: a plain pointer. Filters destroyed after it (the spool filter singleton, filters of forms
-// that outlive it) find it gone and leave it alone.
-constinit TList *Filters = nullptr;
+// gone. Filters destroyed after it (the spool filter singleton, filters of forms that outlive it)
+// find it gone and leave it alone.
+constinit TKPUnitObject<TList> Filters;
 
 std::string MessageOf(const std::exception_ptr &Error) {
     try {
@@ -418,24 +418,24 @@ void TKPCustomSaveFilter::DiscardOutput() {
 // Unit routines
 
 TList *ActiveFilters() {
-    return Filters;
+    return Filters.Peek();
 }
 
 void StartKPFilters() {
-    Filters = new TList;
+    Filters.Get([] { return new TList; });
 }
 
 void StopKPFilters() {
     // A print or save still running on a worker thread ends before the program does.
-    const std::vector<void *> running = Filters->Items();
+    TList *list = Filters.Peek();
+    const std::vector<void *> running = list ? list->Items() : std::vector<void *>{};
     for (void *filter : running) {
         try {
             static_cast<TKPCustomFilter *>(filter)->WaitFor();
         } catch (...) {
         }
     }
-    delete Filters;
-    Filters = nullptr;
+    Filters.Free();
 }
 
 void FilterPages(TKPGraphicStorage *Pages, TKPCustomFilter *Filter, int FirstPage, int LastPage,

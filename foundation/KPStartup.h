@@ -8,7 +8,8 @@
 // which such objects happen to be built.
 //
 // Registering a unit: give it a start and a stop function (either may be left out) declared in its
-// header, and add one row to the table in KPStartup.cpp at its place in the start order. Stop
+// header, and add one row to the table in library/KPLibraryUnits.cpp at its place in the start
+// order. Stop
 // functions run after the library's static objects are destroyed, so what a unit stops is held
 // through plain pointers that its start (or first use) fills: a static object with a destructor
 // of its own would already be gone.
@@ -42,6 +43,12 @@ public:
         const std::lock_guard guard(FLock);
         if (!FObject)
             FObject = Make();
+        return FObject;
+    }
+    // The object, or null when it is not made yet or freed already: for units whose object exists
+    // only between their start-up and shut-down.
+    T *Peek() {
+        const std::lock_guard guard(FLock);
         return FObject;
     }
     void Free() {

@@ -3,6 +3,7 @@
 
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
+#include "foundation/KPStartup.h"
 #include "platform/TypInfo.h"
 
 namespace kp {
@@ -12,7 +13,7 @@ namespace kp {
 
 namespace {
 
-TKPPrintParams *Params = nullptr;
+constinit TKPUnitObject<TKPPrintParams> Params;
 
 } // namespace
 
@@ -34,16 +35,15 @@ void TKPPrintParams::Apply() {
 }
 
 TKPPrintParams *PrintParams() {
-    return Params;
+    return Params.Peek();
 }
 
 void StartKPPrintDialog() {
-    Params = new TKPPrintParams(nullptr);
+    Params.Get([] { return new TKPPrintParams(nullptr); });
 }
 
 void StopKPPrintDialog() {
-    delete Params;
-    Params = nullptr;
+    Params.Free();
 }
 
 // ---------------------------------------------------------------------------------------------

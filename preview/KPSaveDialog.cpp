@@ -2,6 +2,7 @@
 #include "preview/KPSaveDialog.h"
 
 #include "foundation/KPConsts.h"
+#include "foundation/KPStartup.h"
 #include "foundation/KPUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
@@ -10,7 +11,7 @@ namespace kp {
 
 namespace {
 
-TKPSaveParams *Params = nullptr;
+constinit TKPUnitObject<TKPSaveParams> Params;
 
 } // namespace
 
@@ -30,16 +31,15 @@ void TKPSaveParams::Clear() {
 }
 
 TKPSaveParams *SaveParams() {
-    return Params;
+    return Params.Peek();
 }
 
 void StartKPSaveDialog() {
-    Params = new TKPSaveParams(nullptr);
+    Params.Get([] { return new TKPSaveParams(nullptr); });
 }
 
 void StopKPSaveDialog() {
-    delete Params;
-    Params = nullptr;
+    Params.Free();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds every test with the sanitizers and runs them all under CTest. A private CUPS
 # server with a PDF queue runs for the length of the run, so printing is tested for real. Qt
-# headers outside the platform layer fail the run before anything is built.
+# headers outside the platform layer, and includes against the layers, fail the run before
+# anything is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh --test
 tools/check-qt-includes.sh
+tools/check-layers.sh
 build=build-test
 cmake -S . -B "$build" -DKP_SANITIZE=ON -DKP_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -1,5 +1,7 @@
 // The table of the library's units with process-wide objects, and the one static object that runs
-// it: built first among the library's own (initialisation priority) and so destroyed last.
+// it: built first among the library's own (initialisation priority) and so destroyed last. It lives
+// at the top of the library, where every layer is known, so that the foundation below keeps only
+// the helper the units use (KPStartup.h) and knows nothing of the filters and the preview.
 #include "foundation/KPStartup.h"
 
 #include "filters/KPFilters.h"
@@ -12,7 +14,7 @@
 #include "preview/KPSaveDialog.h"
 
 #include <atomic>
-#include <ranges>
+#include <iterator>
 
 namespace kp {
 
@@ -48,9 +50,9 @@ struct TLibraryLifetime {
     }
     ~TLibraryLifetime() {
         Started = false;
-        for (const TKPUnitLifetime &unit : std::views::reverse(Units))
-            if (unit.Stop)
-                unit.Stop();
+        for (auto unit = std::rbegin(Units); unit != std::rend(Units); ++unit)
+            if (unit->Stop)
+                unit->Stop();
     }
 };
 
