@@ -332,18 +332,6 @@ std::string TKPCustomDBText::GetFieldText() {
 
 namespace {
 
-bool IsNumberVariant(const TVariant &Value) {
-    switch (Value.VarType()) {
-    case TVarType::varInteger:
-    case TVarType::varInt64:
-    case TVarType::varDouble:
-    case TVarType::varCurrency:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A value in a numeric field's own number format.
 std::string FieldNumberText(const TNumericField &Field, const TVariant &Value) {
     const std::string &format =
@@ -365,8 +353,8 @@ void TKPCustomDBText::ApplyMask(const TVariant &Value, std::string &Text) const 
         return;
     }
     if (!FDisplayMask.empty()) {
-        Text = IsNumberVariant(Value) ? FormatFloat(FDisplayMask, Value.AsDouble())
-                                      : FormatMaskText(FDisplayMask, VarToStr(Value));
+        Text = Value.IsNumeric() ? FormatFloat(FDisplayMask, Value.AsDouble())
+                                 : FormatMaskText(FDisplayMask, VarToStr(Value));
         return;
     }
     if (const auto *numeric = dynamic_cast<const TNumericField *>(GetField())) {

@@ -11,6 +11,7 @@
 #include "platform/Streaming.h"
 #include "tests/controls/BarcodeTestSupport.h"
 #include "tests/engine/ReportTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -498,8 +499,7 @@ TEST_F(BarcodeReportTest, AMissingFieldEndsThePreparationNamingTheControl) {
     auto *barcode = NewDBBarcode("Surname");
     EXPECT_FALSE(Report->Prepare());
     ASSERT_EQ(1u, Shown.Messages.size());
-    EXPECT_NE(std::string::npos,
-              Shown.Messages[0].find("Not found: " + barcode->GetName() + ".DataField \"Surname\""))
+    EXPECT_TRUE(Contains(Shown.Messages[0], "Not found: " + barcode->GetName() + ".DataField \"Surname\""))
         << Shown.Messages[0];
 }
 

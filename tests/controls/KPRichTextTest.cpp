@@ -10,6 +10,7 @@
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
 #include "tests/engine/ReportTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +261,7 @@ TEST_F(RichTextTest, LeavesRoundTripThroughAFormFile) {
     const std::string text = ComponentToText(form);
     for (const char *present : {"object Rich: TKPRichText", "object Data: TKPDBRichText", "WordWrap = False",
                                 "DataFormula = '''x'''", "\\b one"})
-        EXPECT_NE(std::string::npos, text.find(present)) << present << "\n" << text;
+        EXPECT_TRUE(Contains(text, present)) << present << "\n" << text;
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *rich2 = dynamic_cast<TKPRichText *>(loaded->FindComponent("Rich"));
     auto *data2 = dynamic_cast<TKPDBRichText *>(loaded->FindComponent("Data"));
@@ -326,7 +327,7 @@ TEST_F(DBRichTextTest, DesignTextsAndAMissingField) {
     TMessageCatcher messages;
     EXPECT_FALSE(Prepare());
     ASSERT_EQ(1u, messages.Messages.size());
-    EXPECT_NE(std::string::npos, messages.Messages[0].find("Not found: DBRichText1.DataField \"Surname\""))
+    EXPECT_TRUE(Contains(messages.Messages[0], "Not found: DBRichText1.DataField \"Surname\""))
         << messages.Messages[0];
 }
 

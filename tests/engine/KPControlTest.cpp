@@ -6,6 +6,7 @@
 #include "EngineTestUtil.h"
 #include "engine/KPReportProps.h"
 #include "foundation/KPConsts.h"
+#include "tests/support/KPTestText.h"
 
 #include <functional>
 #include <memory>
@@ -558,11 +559,11 @@ TEST(ControlFormTest, SmallTreeRoundTripsWithDefaultsLeftOut) {
     const std::string text = ComponentToText(form.get());
     for (const char *absent : {"Align =", "Transparent", "ParentColor", "Layout", "SecondHoldStyle",
                                "Anchors", "AutoSize", "Visible"})
-        EXPECT_EQ(std::string::npos, text.find(absent)) << absent << "\n" << text;
+        EXPECT_TRUE(Lacks(text, absent)) << absent << "\n" << text;
     for (const char *present :
          {"Caption = 'Hello'", "FriendlyName = 'Greeting'", "Alignment = taCenter", "Borders.Sides = sdAll",
           "Holder = Holder1", "HoldStyle = hsVertically", "Behavior = [beSiteExpander]"})
-        EXPECT_NE(std::string::npos, text.find(present)) << present << "\n" << text;
+        EXPECT_TRUE(Contains(text, present)) << present << "\n" << text;
 
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *label2 = dynamic_cast<TTestControl *>(loaded->FindComponent("Label1"));

@@ -8,6 +8,7 @@
 #include "foundation/KPUtils.h"
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 
@@ -177,7 +178,7 @@ TEST_F(DBImageTest, AFieldThatIsNotThereRaisesWhenSetAndWhenPrinting) {
     EXPECT_THROW(image->SetDataField("Portrait"), Exception);
     EXPECT_FALSE(Prepare());
     ASSERT_EQ(1u, messages.Messages.size());
-    EXPECT_NE(std::string::npos, messages.Messages[0].find("Not found: Photo1.DataField \"Portrait\""));
+    EXPECT_TRUE(Contains(messages.Messages[0], "Not found: Photo1.DataField \"Portrait\""));
 }
 
 TEST_F(DBImageTest, AFieldThatIsNotThereYetDoesNotStopAFormBeingRead) {
@@ -189,7 +190,7 @@ TEST_F(DBImageTest, AFieldThatIsNotThereYetDoesNotStopAFormBeingRead) {
     image->Loaded();
     EXPECT_FALSE(Prepare()); // the print still names it
     ASSERT_EQ(1u, messages.Messages.size());
-    EXPECT_NE(std::string::npos, messages.Messages[0].find("Photo1.DataField \"Portrait\""));
+    EXPECT_TRUE(Contains(messages.Messages[0], "Photo1.DataField \"Portrait\""));
 }
 
 TEST_F(DBImageTest, TheRemovedSourceTakesThePictureAlong) {
@@ -336,7 +337,7 @@ TEST_F(ImagesTest, OldFormsKindIsReadIntoTheShape) {
         EXPECT_EQ(c.Data, draw2->GetDrawData()->GetText()); // set directly: no points written
         EXPECT_EQ(c.Options, draw2->GetOptions());
         EXPECT_EQ(c.Angle, draw2->GetAngle());
-        EXPECT_EQ(std::string::npos, ComponentToText(loaded.get()).find(" Kind =")); // never written
+        EXPECT_TRUE(Lacks(ComponentToText(loaded.get()), " Kind =")); // never written
     }
 }
 
@@ -363,11 +364,11 @@ TEST_F(ImagesTest, LeavesRoundTripThroughAFormFile) {
     const std::string text = ComponentToText(form);
     for (const char *present : {"Scaled = True", "Picture.Data", "DrawData.Strings", "DrawKind = dkCustom",
                                 "DrawWidth = 30", "DrawHeight = 0", "Options = [doKeepAspectRatio]"})
-        EXPECT_NE(std::string::npos, text.find(present)) << present << "\n" << text;
+        EXPECT_TRUE(Contains(text, present)) << present << "\n" << text;
     const std::string box =
         text.substr(text.find("object Box"), text.find("object Custom") - text.find("object Box"));
     for (const char *absent : {"DrawData", "DrawWidth", "Angle", "Center"})
-        EXPECT_EQ(std::string::npos, box.find(absent)) << absent << "\n" << box;
+        EXPECT_TRUE(Lacks(box, absent)) << absent << "\n" << box;
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *custom2 = dynamic_cast<TKPDraw *>(loaded->FindComponent("Custom"));
     auto *image2 = dynamic_cast<TKPImage *>(loaded->FindComponent("Picture1"));

@@ -10,6 +10,7 @@
 #include "parser/KPParser.h"
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 
@@ -163,8 +164,8 @@ TEST_F(MemoTest, AnExactMultipleOfTheLineHeightDrawsOneLineOfNoHeightMore) {
     ASSERT_TRUE(Prepare());
     const std::string last =
         "text 0," + std::to_string(3 * h) + ",185," + std::to_string(3 * h) + " g1 \"4\"\n";
-    EXPECT_NE(std::string::npos, drawn.find(last)) << drawn;
-    EXPECT_EQ(std::string::npos, drawn.find("\"5\"")) << drawn;
+    EXPECT_TRUE(Contains(drawn, last)) << drawn;
+    EXPECT_TRUE(Lacks(drawn, "\"5\"")) << drawn;
 }
 
 TEST_F(MemoTest, AGrowingMemoGrowsItsBandByAsMuch) {
@@ -232,7 +233,7 @@ TEST_F(DBMemoTest, AMissingFieldEndsThePreparation) {
     AddDBMemo()->SetDataField("Surname");
     EXPECT_FALSE(Prepare());
     ASSERT_EQ(1u, messages.Messages.size());
-    EXPECT_NE(std::string::npos, messages.Messages[0].find("Not found: DBMemo1.DataField \"Surname\""));
+    EXPECT_TRUE(Contains(messages.Messages[0], "Not found: DBMemo1.DataField \"Surname\""));
 }
 
 TEST_F(DBMemoTest, LeavesRoundTripThroughAFormFile) {
@@ -252,9 +253,9 @@ TEST_F(DBMemoTest, LeavesRoundTripThroughAFormFile) {
     const std::string text = ComponentToText(form);
     for (const char *present :
          {"WordWrap = False", "IntegralHeight = True", "DataFormula = '1 + 2'", "'two'"})
-        EXPECT_NE(std::string::npos, text.find(present)) << present << "\n" << text;
+        EXPECT_TRUE(Contains(text, present)) << present << "\n" << text;
     for (const char *absent : {"Behavior", "AutoSize", "Caption"})
-        EXPECT_EQ(std::string::npos, text.find(absent)) << absent << "\n" << text;
+        EXPECT_TRUE(Lacks(text, absent)) << absent << "\n" << text;
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *memo2 = dynamic_cast<TKPMemo *>(loaded->FindComponent("Memo"));
     ASSERT_NE(nullptr, memo2);

@@ -19,6 +19,7 @@
 #include "preview/KPPrintDialog.h"
 #include "tests/support/KPLater.h"
 #include "tests/support/KPPrintQueue.h"
+#include "tests/support/KPTestText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -159,7 +160,7 @@ TEST_F(ReportOperationsTest, TheWindowTakesTheDefaultsOrTheReportsOptionsAndOutl
     Form = nullptr;
     TKPGraphicStorage *pages = window->GetPreview()->GetPages();
     ASSERT_EQ(2, pages->GetPageCount());
-    EXPECT_NE(std::string::npos, DumpPage(*pages->GetPages(1)).find("\"Row 5\""));
+    EXPECT_TRUE(Contains(DumpPage(*pages->GetPages(1)), "\"Row 5\""));
 }
 
 TEST_F(ReportOperationsTest, PreviewModalIsModalWhateverTheOptionsSay) {
@@ -280,9 +281,9 @@ TEST_F(ReportOperationsTest, ThePrintReachesThePdfQueueOnTheReportsPaper) {
     EXPECT_NEAR(420, info->Width, 2);
     EXPECT_NEAR(595, info->Height, 2);
     const std::vector<std::string> texts = PdfTexts(pdf->string(), 2);
-    EXPECT_NE(std::string::npos, texts[0].find("Row 1"));
-    EXPECT_NE(std::string::npos, texts[1].find("Row 12"));
-    EXPECT_EQ(std::string::npos, texts[0].find("Row 12"));
+    EXPECT_TRUE(Contains(texts[0], "Row 1"));
+    EXPECT_TRUE(Contains(texts[1], "Row 12"));
+    EXPECT_TRUE(Lacks(texts[0], "Row 12"));
     RemoveFiles({*pdf});
 }
 
@@ -311,9 +312,9 @@ TEST_F(ReportOperationsTest, AnXlsWorkbookFromTheXlsFilter) {
     const CommandResult read =
         RunCommand("/usr/bin/python3 " KP_TEST_DATA_DIR "/../filters/xls_read.py book '" + file + "'");
     ASSERT_EQ(0, read.Status) << read.Output;
-    EXPECT_NE(std::string::npos, read.Output.find("sheets 2")) << read.Output;
+    EXPECT_TRUE(Contains(read.Output, "sheets 2")) << read.Output;
     for (const char *row : {"\"Row 1\"", "\"Row 3\"", "\"Row 5\""})
-        EXPECT_NE(std::string::npos, read.Output.find(row)) << read.Output;
+        EXPECT_TRUE(Contains(read.Output, row)) << read.Output;
 }
 
 TEST_F(ReportOperationsTest, APageFileLoadsBackWithItsSettings) {
@@ -437,15 +438,15 @@ TEST_F(ReportOperationsTest, OptionsAndTheDefaultFilterGoIntoTheFormFile) {
     RegisterClass<TCountingFilter, TKPCustomPrintFilter>("TCountingFilter");
     Report->SetDefaultFilter(counter);
     std::string text = ComponentToText(Report);
-    EXPECT_NE(std::string::npos, text.find("DefaultFilter = Form1.Counter")) << text;
-    EXPECT_EQ(std::string::npos, text.find("PreviewOptions.Caption")) << text; // "Preview" is the default
+    EXPECT_TRUE(Contains(text, "DefaultFilter = Form1.Counter")) << text;
+    EXPECT_TRUE(Lacks(text, "PreviewOptions.Caption")) << text; // "Preview" is the default
     Report->GetPreviewOptions()->SetCaption("Orders");
     Report->GetPreviewOptions()->SetDefaults(TKPPreviewOptionsDefaults::pdIgnoreDefaults);
     Report->GetPreviewOptions()->SetBorderIcons({TBorderIcon::biSystemMenu});
     text = ComponentToText(Report);
-    EXPECT_NE(std::string::npos, text.find("PreviewOptions.Caption = 'Orders'")) << text;
-    EXPECT_NE(std::string::npos, text.find("PreviewOptions.Defaults = pdIgnoreDefaults")) << text;
-    EXPECT_NE(std::string::npos, text.find("PreviewOptions.BorderIcons = [biSystemMenu]")) << text;
+    EXPECT_TRUE(Contains(text, "PreviewOptions.Caption = 'Orders'")) << text;
+    EXPECT_TRUE(Contains(text, "PreviewOptions.Defaults = pdIgnoreDefaults")) << text;
+    EXPECT_TRUE(Contains(text, "PreviewOptions.BorderIcons = [biSystemMenu]")) << text;
     delete Report;
     Report = dynamic_cast<TKPReport *>(TextToComponent(text, Form));
     ASSERT_NE(nullptr, Report);

@@ -4,6 +4,7 @@
 
 #include "engine/KPReportProps.h"
 #include "foundation/KPTypes.h"
+#include "tests/support/KPTestText.h"
 
 #include <functional>
 #include <memory>
@@ -275,10 +276,10 @@ TEST_F(PropsFormTest, BordersRoundTripWithStoredPredicates) {
     Holder.Borders.SetFixedTop(true);
     std::string text;
     auto loaded = RoundTrip(Holder, text);
-    EXPECT_EQ(std::string::npos, text.find("DrawLeft")) << text; // implied by sdAll
-    EXPECT_NE(std::string::npos, text.find("Borders.Sides = sdAll")) << text;
-    EXPECT_NE(std::string::npos, text.find("Borders.FixedTop = True")) << text;
-    EXPECT_EQ(std::string::npos, text.find("Borders.Color")) << text;
+    EXPECT_TRUE(Lacks(text, "DrawLeft")) << text; // implied by sdAll
+    EXPECT_TRUE(Contains(text, "Borders.Sides = sdAll")) << text;
+    EXPECT_TRUE(Contains(text, "Borders.FixedTop = True")) << text;
+    EXPECT_TRUE(Lacks(text, "Borders.Color")) << text;
     const TBorderState got = StateOf(loaded->Borders);
     EXPECT_EQ(S::sdAll, got.Sides);
     EXPECT_TRUE(got.Draw[0] && got.Draw[1] && got.Draw[2] && got.Draw[3]);
@@ -289,8 +290,8 @@ TEST_F(PropsFormTest, BordersRoundTripWithStoredPredicates) {
     custom.Borders.SetDrawRight(true);
     custom.Borders.SetColor(clRed);
     loaded = RoundTrip(custom, text);
-    EXPECT_NE(std::string::npos, text.find("Borders.DrawRight = True")) << text;
-    EXPECT_EQ(std::string::npos, text.find("Borders.DrawLeft")) << text; // default False
+    EXPECT_TRUE(Contains(text, "Borders.DrawRight = True")) << text;
+    EXPECT_TRUE(Lacks(text, "Borders.DrawLeft")) << text; // default False
     const TBorderState c = StateOf(loaded->Borders);
     EXPECT_EQ(S::sdCustom, c.Sides);
     EXPECT_TRUE(c.Draw[2]);
@@ -302,14 +303,14 @@ TEST_F(PropsFormTest, MarginsAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
     Holder.Margins.SetDefaults(10, 10, 10, 10);
     std::string text;
     RoundTrip(Holder, text);
-    EXPECT_EQ(std::string::npos, text.find("Margin")) << text;
+    EXPECT_TRUE(Lacks(text, "Margin")) << text;
 
     Holder.Margins.SetLeftMargin(12.5);
     Holder.Margins.SetBottomMargin(0);
     auto loaded = RoundTrip(Holder, text);
-    EXPECT_NE(std::string::npos, text.find("Margins.LeftMargin = 12.5")) << text;
-    EXPECT_NE(std::string::npos, text.find("Margins.BottomMargin = 0")) << text;
-    EXPECT_EQ(std::string::npos, text.find("TopMargin")) << text;
+    EXPECT_TRUE(Contains(text, "Margins.LeftMargin = 12.5")) << text;
+    EXPECT_TRUE(Contains(text, "Margins.BottomMargin = 0")) << text;
+    EXPECT_TRUE(Lacks(text, "TopMargin")) << text;
     EXPECT_DOUBLE_EQ(12.5, loaded->Margins.GetLeftMargin());
     EXPECT_DOUBLE_EQ(0, loaded->Margins.GetTopMargin()); // the loaded object's defaults are 0
     EXPECT_DOUBLE_EQ(0, loaded->Margins.GetBottomMargin());
@@ -320,8 +321,8 @@ TEST_F(PropsFormTest, PageSetupStoresItsSizeOnlyWhenCustom) {
     Holder.PageSetup.SetOrientation(TKPPageOrientation::poLandscape);
     std::string text;
     auto loaded = RoundTrip(Holder, text);
-    EXPECT_NE(std::string::npos, text.find("PageSetup.PaperSize = fpLetter")) << text;
-    EXPECT_EQ(std::string::npos, text.find("PaperWidth")) << text;
+    EXPECT_TRUE(Contains(text, "PageSetup.PaperSize = fpLetter")) << text;
+    EXPECT_TRUE(Lacks(text, "PaperWidth")) << text;
     EXPECT_EQ(TKPPageOrientation::poLandscape, loaded->PageSetup.GetOrientation());
     EXPECT_DOUBLE_EQ(PaperInfoArray[TKPPaperSize::fpLetter].Width, loaded->PageSetup.GetPaperWidth());
 
@@ -330,7 +331,7 @@ TEST_F(PropsFormTest, PageSetupStoresItsSizeOnlyWhenCustom) {
     Holder.PageSetup.SetPaperHeight(150.5);
     Holder.PageSetup.SetForceEmulation(true);
     loaded = RoundTrip(Holder, text);
-    EXPECT_NE(std::string::npos, text.find("PageSetup.PaperWidth = 100")) << text;
+    EXPECT_TRUE(Contains(text, "PageSetup.PaperWidth = 100")) << text;
     EXPECT_EQ(TKPPaperSize::fpCustom, loaded->PageSetup.GetPaperSize());
     EXPECT_DOUBLE_EQ(100, loaded->PageSetup.GetPaperWidth());
     EXPECT_DOUBLE_EQ(150.5, loaded->PageSetup.GetPaperHeight());
@@ -343,7 +344,7 @@ TEST_F(PropsFormTest, RealBoundsRoundTrip) {
     Holder.RealBounds.SetHeight(20);
     std::string text;
     auto loaded = RoundTrip(Holder, text);
-    EXPECT_NE(std::string::npos, text.find("RealBounds.UsedUnit = buMilimeters")) << text;
+    EXPECT_TRUE(Contains(text, "RealBounds.UsedUnit = buMilimeters")) << text;
     EXPECT_EQ(TKPRealBoundsUnit::buMilimeters, loaded->RealBounds.GetUsedUnit());
     EXPECT_DOUBLE_EQ(1.5, loaded->RealBounds.GetLeft());
     EXPECT_DOUBLE_EQ(20, loaded->RealBounds.GetHeight());

@@ -8,6 +8,7 @@
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
 #include "preview/KPFeedBack.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 #include <string>
@@ -431,8 +432,8 @@ TEST_F(FormFileTest, ALoadedDefinitionPreparesTheSamePages) {
     const std::string built = Dump();
     ExpectDump(built, "grouped.txt");
     const std::string text = ComponentToText(Report);
-    EXPECT_NE(std::string::npos, text.find("DataSource = Form1.Customers")) << text;
-    EXPECT_NE(std::string::npos, text.find("object City: TKPGroup")) << text;
+    EXPECT_TRUE(Contains(text, "DataSource = Form1.Customers")) << text;
+    EXPECT_TRUE(Contains(text, "object City: TKPGroup")) << text;
     delete Report;
     Report = nullptr;
 

@@ -5,6 +5,7 @@
 
 #include "engine/KPBackground.h"
 #include "engine/KPReportProps.h"
+#include "tests/support/KPTestText.h"
 
 namespace kp::test {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(SiteTest, APanelPrintsWithItsBandAtItsPosition) {
     EXPECT_EQ(1, decided); // prepared once, by the band's walk of its statics
     const std::string dump = Dump();
     // Panel at (10, 5) in the band at (38, 38): its text at 38 + 10 + 4, 38 + 5.
-    EXPECT_NE(std::string::npos, dump.find("text 52,43,102,83 ")) << dump;
+    EXPECT_TRUE(Contains(dump, "text 52,43,102,83 ")) << dump;
 }
 
 TEST_F(SiteTest, ATransparentSiteRecordsNoFill) {
@@ -116,7 +117,7 @@ TEST_F(SiteTest, BackgroundRecordsFillHostDrawingAndBordersInOneGroup) {
     const std::string dump = DumpPage(page);
     EXPECT_EQ(0u, dump.find("fill 200,100,300,140 g1\ntext 216,101,")) << dump;
     // Four border sides inside the marginal rectangle, same group.
-    EXPECT_NE(std::string::npos, dump.find("rect 210,100,211,140 g1")) << dump;
+    EXPECT_TRUE(Contains(dump, "rect 210,100,211,140 g1")) << dump;
 }
 
 TEST_F(SiteTest, DegradeReplacesTheFill) {

@@ -7,6 +7,7 @@
 #include "engine/KPSystemInfo.h"
 #include "foundation/KPUtils.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 
@@ -107,9 +108,9 @@ TEST_F(SystemInfoTest, RoundTripsThroughAFormFileWithoutItsCaption) {
     info->SetInfo(TKPInfoType::itPagePreview);
     info->SetText("# / #");
     const std::string text = ComponentToText(form);
-    EXPECT_NE(std::string::npos, text.find("Info = itPagePreview")) << text;
-    EXPECT_NE(std::string::npos, text.find("Text = '# / #'")) << text;
-    EXPECT_EQ(std::string::npos, text.find("Caption")) << text;
+    EXPECT_TRUE(Contains(text, "Info = itPagePreview")) << text;
+    EXPECT_TRUE(Contains(text, "Text = '# / #'")) << text;
+    EXPECT_TRUE(Lacks(text, "Caption")) << text;
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *info2 = dynamic_cast<TKPSystemInfo *>(loaded->FindComponent("Pages"));
     ASSERT_NE(nullptr, info2);

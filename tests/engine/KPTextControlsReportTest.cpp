@@ -12,6 +12,7 @@
 #include "parser/KPParser.h"
 #include "platform/Dialogs.h"
 #include "platform/MemDataSet.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 #include <vector>
@@ -167,8 +168,7 @@ TEST_F(ReportTextTest, AMissingFieldEndsThePreparationNamingTheControl) {
     text->SetDataField("Surname");
     EXPECT_FALSE(Report->Prepare());
     ASSERT_EQ(1u, Messages.size());
-    EXPECT_NE(std::string::npos, Messages[0].find("Not found: NameText.DataField \"Surname\""))
-        << Messages[0];
+    EXPECT_TRUE(Contains(Messages[0], "Not found: NameText.DataField \"Surname\"")) << Messages[0];
     EXPECT_EQ(TKPReportState::rsAbout, Report->GetReportState());
 }
 

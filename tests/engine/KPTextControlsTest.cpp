@@ -9,6 +9,7 @@
 #include "foundation/KPUtils.h"
 #include "platform/DB.h"
 #include "platform/MemDataSet.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 
@@ -346,12 +347,12 @@ TEST_F(DBTextTest, LeavesRoundTripThroughAFormFile) {
     Panel = nullptr;
     const std::string text = ComponentToText(Form);
     for (const char *absent : {"AutoSize", "Transparent", "ParentFont", "DataFormula"})
-        EXPECT_EQ(std::string::npos, text.find(absent)) << absent << "\n" << text;
+        EXPECT_TRUE(Lacks(text, absent)) << absent << "\n" << text;
     for (const char *present :
          {"Caption = 'Title'", "Angle = 30.5", "AngleBorders = True", "DataField = 'Count'",
           "DataSource = Source", "Text = 'Count: #'", "DisplayMask = '>L'"})
-        EXPECT_NE(std::string::npos, text.find(present)) << present << "\n" << text;
-    EXPECT_EQ(std::string::npos, text.find("object DBText1: TKPDBText\n    Caption")) << text;
+        EXPECT_TRUE(Contains(text, present)) << present << "\n" << text;
+    EXPECT_TRUE(Lacks(text, "object DBText1: TKPDBText\n    Caption")) << text;
 
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *angle2 = dynamic_cast<TKPAngleLabel *>(loaded->FindComponent("Angle1"));

@@ -8,6 +8,7 @@
 #include "parser/KPParser.h"
 #include "platform/MemDataSet.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 
@@ -189,7 +190,7 @@ TEST_F(TotalsTest, AMissingFieldEndsThePreparation) {
     AddResult(Summary, TKPResultInfo::riSum, "Surname");
     EXPECT_FALSE(Prepare());
     ASSERT_EQ(1u, Messages.Messages.size());
-    EXPECT_NE(std::string::npos, Messages.Messages[0].find("Not found: Result1.DataField \"Surname\""))
+    EXPECT_TRUE(Contains(Messages.Messages[0], "Not found: Result1.DataField \"Surname\""))
         << Messages.Messages[0];
 }
 
@@ -207,8 +208,8 @@ TEST_F(TotalsTest, RoundTripsThroughAFormFile) {
     const std::string text = ComponentToText(form);
     for (const char *present :
          {"Info = riMax", "ComputeNulls = False", "ResetAfterPrint = True", "DataFormula = 'sum(Value)'"})
-        EXPECT_NE(std::string::npos, text.find(present)) << present << "\n" << text;
-    EXPECT_EQ(std::string::npos, text.find("Caption")) << text;
+        EXPECT_TRUE(Contains(text, present)) << present << "\n" << text;
+    EXPECT_TRUE(Lacks(text, "Caption")) << text;
     std::unique_ptr<TComponent> loaded(TextToComponent(text, nullptr));
     auto *result2 = dynamic_cast<TKPDBResult *>(loaded->FindComponent("Total"));
     ASSERT_NE(nullptr, result2);

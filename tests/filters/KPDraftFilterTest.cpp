@@ -6,6 +6,7 @@
 #include "foundation/KPPrinters.h"
 #include "platform/Streaming.h"
 #include "tests/filters/FileTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST_F(DraftFilter, LinesThatCrossMakeAPlus) {
     page.MoveTo(Offset.X + 48, Offset.Y);
     page.LineTo(Offset.X + 48, Offset.Y + 96);
     const std::string out = Print();
-    EXPECT_NE(out.find("----+-----"), std::string::npos) << out;
+    EXPECT_TRUE(Contains(out, "----+-----")) << out;
     EXPECT_EQ(Count(out, "|"), 5u) << out;
 }
 
@@ -289,8 +290,8 @@ TEST_F(DraftFilter, WhatLiesBeyondTheSheetIsNotPrinted) {
     page.MoveTo(-2000000000, 500);
     page.LineTo(2000000000, 500);
     const std::string out = Print();
-    EXPECT_EQ(out.find("right"), std::string::npos);
-    EXPECT_EQ(out.find("below"), std::string::npos);
+    EXPECT_TRUE(Lacks(out, "right"));
+    EXPECT_TRUE(Lacks(out, "below"));
     EXPECT_LT(out.size(), 20000u);
 }
 
@@ -313,12 +314,12 @@ TEST_F(DraftFilter, LightOrDottedLinesAndAbsentLineArtPrintNothing) {
     page.GetPen()->SetWidth(2);
     page.Rectangle(Offset.X, Offset.Y + 400, Offset.X + 200, Offset.Y + 500);
     const std::string boxed = Print();
-    EXPECT_NE(boxed.find("=========="), std::string::npos) << boxed;
-    EXPECT_NE(boxed.find('|'), std::string::npos) << boxed;
+    EXPECT_TRUE(Contains(boxed, "==========")) << boxed;
+    EXPECT_TRUE(Contains(boxed, '|')) << boxed;
     Filter.SetLineDrawMethod(TKPLineDrawMethod::ldGraphicCharset);
     const std::string graphic = Print();
-    EXPECT_NE(graphic.find("\xCD\xCD\xCD"), std::string::npos);
-    EXPECT_NE(graphic.find('\xBA'), std::string::npos);
+    EXPECT_TRUE(Contains(graphic, "\xCD\xCD\xCD"));
+    EXPECT_TRUE(Contains(graphic, '\xBA'));
     Filter.SetLineDrawMethod(TKPLineDrawMethod::ldNone);
     EXPECT_EQ(Print(), PageStart + "\f");
 }
@@ -329,10 +330,10 @@ TEST_F(DraftFilter, DarkFillsBecomeFillCharacters) {
     page.FillRect(Rect(Offset.X, Offset.Y + 40, Offset.X + 96, Offset.Y + 60));
     EXPECT_EQ(Print(), PageStart + "\f");
     Filter.SetFillArtMethod(TKPFillArtMethod::fmLetterX);
-    EXPECT_NE(Print().find("xxxxxxxxxx"), std::string::npos);
+    EXPECT_TRUE(Contains(Print(), "xxxxxxxxxx"));
     // The full block of the graphic set, not a letter with an accent to overwrite.
     Filter.SetFillArtMethod(TKPFillArtMethod::fmGraphicCharset);
-    EXPECT_NE(Print().find(std::string(10, '\xDB')), std::string::npos);
+    EXPECT_TRUE(Contains(Print(), std::string(10, '\xDB')));
 }
 
 TEST_F(DraftFilter, AccentsAreOverwrittenTakenOutOrKept) {
@@ -352,8 +353,8 @@ TEST_F(DraftFilter, AClippedRightAlignedTextKeepsItsEnd) {
     TKPGraphicSurface &page = AddPage();
     AddText(page, Offset.X, Offset.Y, Offset.X + 20, Offset.Y + 20, "12345", 2);
     const std::string out = Print();
-    EXPECT_NE(out.find("345"), std::string::npos) << out;
-    EXPECT_EQ(out.find("12"), std::string::npos) << out;
+    EXPECT_TRUE(Contains(out, "345")) << out;
+    EXPECT_TRUE(Lacks(out, "12")) << out;
 }
 
 TEST_F(DraftFilter, StylesAreSwitchedAroundTheirText) {
@@ -365,7 +366,7 @@ TEST_F(DraftFilter, StylesAreSwitchedAroundTheirText) {
     Text(page, 0, 12, "  lead");
     const std::string out = Print();
     // Without an underline the leading blanks are moved over, not printed.
-    EXPECT_NE(out.find("\r\n  " + Esc + "Glead" + Esc + "H"), std::string::npos) << out;
+    EXPECT_TRUE(Contains(out, "\r\n  " + Esc + "Glead" + Esc + "H")) << out;
 }
 
 // A picture: its left half black, its right half white.
@@ -397,7 +398,7 @@ TEST_F(DraftFilter, APictureIsBandsOfBitImage) {
     Filter.SetDitheringMethod(TKPDitheringMethod::dmErrorDiffusion);
     EXPECT_EQ(Count(Print(), raw), 2u);
     Filter.SetDitheringMethod(TKPDitheringMethod::dmNone);
-    EXPECT_EQ(Print().find(Esc + "L"), std::string::npos);
+    EXPECT_TRUE(Lacks(Print(), Esc + "L"));
 }
 
 TEST_F(DraftFilter, ShapesArePrintedAsBitImagesAndDamagedPicturesLeftOut) {
@@ -410,7 +411,7 @@ TEST_F(DraftFilter, ShapesArePrintedAsBitImagesAndDamagedPicturesLeftOut) {
     // A shape far beyond the page costs no more than the page.
     page.Ellipse(-100000, -100000, 100000, 100000);
     const std::string out = Print();
-    EXPECT_NE(out.find(Esc + "L" + std::string(1, 50) + std::string(1, '\0')), std::string::npos);
+    EXPECT_TRUE(Contains(out, Esc + "L" + std::string(1, 50) + std::string(1, '\0')));
 }
 
 TEST_F(DraftFilter, ATextAboveTheHeadIsPrintedOnTheHeadsRow) {
@@ -439,7 +440,7 @@ TEST_F(DraftFilter, EjectMethods) {
     const std::string complete = Print();
     // Down to the bottom of each page: 1123 pixels less the top margin, in 1/6 inch lines.
     EXPECT_GT(Count(complete, "\r\n"), 2u * 60);
-    EXPECT_EQ(complete.find('\f'), std::string::npos);
+    EXPECT_TRUE(Lacks(complete, '\f'));
 }
 
 TEST_F(DraftFilter, TheSpacingOfEscP2IsInSixtiethsOfALine) {
@@ -525,9 +526,9 @@ TEST(DraftFilterComponent, PublishedPropertiesSurviveAFormFile) {
     EXPECT_TRUE(filter->ClassOptions.Contains(TKPFilterClassOption::foEmulateCopies));
     EXPECT_EQ(filter->GetDisplayLabel(), "DraftFilter1");
     const std::string plain = ComponentToText(filter);
-    EXPECT_EQ(plain.find("Commands"), std::string::npos) << plain;
-    EXPECT_EQ(plain.find("DevicePath"), std::string::npos) << plain;
-    EXPECT_EQ(plain.find("TextStyles"), std::string::npos) << plain;
+    EXPECT_TRUE(Lacks(plain, "Commands")) << plain;
+    EXPECT_TRUE(Lacks(plain, "DevicePath")) << plain;
+    EXPECT_TRUE(Lacks(plain, "TextStyles")) << plain;
     filter->SetPrinterFamily(TKPPrinterFamily::fmCustom);
     filter->GetCommands()->SetValue("CR", "13,0");
     filter->SetDeviceKind(TKPDeviceKind::dkFileName);

@@ -11,6 +11,7 @@
 #include "platform/Threads.h"
 #include "preview/KPFeedBack.h"
 #include "tests/support/KPLater.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -299,7 +300,7 @@ TEST_F(KPFiltersTest, WithoutOnErrorTheUserSeesTheMessage) {
     filter.FilterPages(&store, 1, -1, true);
     filter.WaitFor();
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("no paper"), std::string::npos) << shown;
+    EXPECT_TRUE(Contains(shown, "no paper")) << shown;
 }
 
 TEST_F(KPFiltersTest, ASilentAbortOnTheWorkerIsNotReported) {
@@ -409,7 +410,7 @@ TEST_F(KPFiltersTest, TheWindowsCancelButtonAndTitleBarStopTheRun) {
         EXPECT_FALSE(filter.GetRunFailed());
         const std::string steps = filter.Log->Get();
         EXPECT_EQ(steps.substr(steps.size() - 2), " E");
-        EXPECT_EQ(steps.find("D50"), std::string::npos) << steps;
+        EXPECT_TRUE(Lacks(steps, "D50")) << steps;
     }
 }
 

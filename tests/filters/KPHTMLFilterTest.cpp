@@ -7,6 +7,7 @@
 #include "foundation/KPConsts.h"
 #include "platform/Streaming.h"
 #include "tests/filters/FileTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -139,13 +140,11 @@ TEST_F(HTMLFilter, ThreePagesInOneFileWithPageBreaksBetweenThem) {
     // The breaks come between the pages, none after the last.
     EXPECT_EQ(Count(Path(), "//body/div[last()][starts-with(@style,'position:relative;width:')]"), 1);
     const std::string html = Html();
-    EXPECT_EQ(html.find("<HTMLFilter.Page>"), std::string::npos);
-    EXPECT_NE(
-        html.find(
-            "<div style=\"position:relative;width:794px;height:1123px;background-color:#FFFFFF;\">\r\n"),
-        std::string::npos);
-    EXPECT_NE(html.find("<meta name=\"GENERATOR\" content=\"TavrelReport 3.23\">\r\n"), std::string::npos);
-    EXPECT_NE(html.find("@media print\r\n{\r\n.nonprintable {display:none;}\r\n}\r\n"), std::string::npos);
+    EXPECT_TRUE(Lacks(html, "<HTMLFilter.Page>"));
+    EXPECT_TRUE(Contains(
+        html, "<div style=\"position:relative;width:794px;height:1123px;background-color:#FFFFFF;\">\r\n"));
+    EXPECT_TRUE(Contains(html, "<meta name=\"GENERATOR\" content=\"TavrelReport 3.23\">\r\n"));
+    EXPECT_TRUE(Contains(html, "@media print\r\n{\r\n.nonprintable {display:none;}\r\n}\r\n"));
     const std::string footer = "</div>\r\n\r\n</body>\r\n\r\n</html>\r\n";
     EXPECT_EQ(html.substr(html.size() - footer.size()), footer);
 }
@@ -174,7 +173,7 @@ TEST_F(HTMLFilter, OldStyleGivesAFilePerPageWithANavigationBar) {
     EXPECT_EQ(XPath(Path("rep2.htm"), "string(//a[1]/@href)"), "rep.htm");
     EXPECT_EQ(XPath(Path("rep2.htm"), "string(//a[2]/@href)"), "rep1.htm");
     EXPECT_EQ(Count(Path("rep2.htm"), "//a"), 4);
-    EXPECT_EQ(Html().find("@media print"), std::string::npos);
+    EXPECT_TRUE(Lacks(Html(), "@media print"));
 }
 
 TEST_F(HTMLFilter, TheBarOfPage26Of30ShowsPages6To26) {
@@ -216,7 +215,7 @@ TEST_F(HTMLFilter, TextsAreEncodedAndReadBackAsWritten) {
     EXPECT_EQ(ParseErrors(Path()), "");
     EXPECT_EQ(XPath(Path(), "string(//font)"), text);
     const std::string html = Html();
-    EXPECT_NE(html.find("a&lt;b &amp; \"c\" caf&eacute; &#8364; &#955;</font>"), std::string::npos);
+    EXPECT_TRUE(Contains(html, "a&lt;b &amp; \"c\" caf&eacute; &#8364; &#955;</font>"));
     EXPECT_TRUE(
         std::all_of(html.begin(), html.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
 }
@@ -245,10 +244,9 @@ TEST_F(HTMLFilter, TheTitleAndFontNamesCannotBreakThePage) {
     EXPECT_EQ(XPath(Path(), "string(//title)"), "Sales </title><script>x</script> \xC3\xA9");
     EXPECT_EQ(Count(Path(), "//script"), 0);
     EXPECT_EQ(Count(Path(), "//style"), 1);
-    EXPECT_NE(
-        Html().find(
-            "font.f0 {font-family:\"Evil\\\"}\\3C /style\\3E \\3C b\\3E \"; font-size:10pt; color:#000000}"),
-        std::string::npos)
+    EXPECT_TRUE(Contains(
+        Html(),
+        "font.f0 {font-family:\"Evil\\\"}\\3C /style\\3E \\3C b\\3E \"; font-size:10pt; color:#000000}"))
         << Html();
 }
 
@@ -277,28 +275,23 @@ TEST_F(HTMLFilter, TextsAreClassedByFontAndPlacedByAlignment) {
     EXPECT_EQ(XPath(Path(), "string(//font[.='centre']/@class)"), "f1");
     EXPECT_EQ(Count(Path(), "//font[@class='f1']/b/u"), 1);
     const std::string html = Html();
-    EXPECT_NE(html.find("font.f1 {font-family:\"Arial\"; font-size:10pt; color:#0000FF}\r\n"),
-              std::string::npos);
-    EXPECT_NE(
-        html.find(
-            "\r\n<div style=\"position:absolute;left:100px;top:100px;\"><font class=\"f0\">left</font>"),
-        std::string::npos);
+    EXPECT_TRUE(Contains(html, "font.f1 {font-family:\"Arial\"; font-size:10pt; color:#0000FF}\r\n"));
+    EXPECT_TRUE(Contains(
+        html, "\r\n<div style=\"position:absolute;left:100px;top:100px;\"><font class=\"f0\">left</font>"));
     // Right and centred texts begin where their measured width puts them.
     TBitmap measure(1, 1);
     TFont &font = *measure.GetCanvas()->GetFont();
     font.SetName("Arial");
     font.SetSize(10);
     const int right = 300 - measure.GetCanvas()->TextWidth("right");
-    EXPECT_NE(html.find("left:" + IntToStr(right) + "px;top:130px;\"><font class=\"f0\">right"),
-              std::string::npos)
+    EXPECT_TRUE(Contains(html, "left:" + IntToStr(right) + "px;top:130px;\"><font class=\"f0\">right"))
         << html;
     font.SetStyle({TFontStyle::fsBold, TFontStyle::fsUnderline});
     const int centre = (100 + 300 - measure.GetCanvas()->TextWidth("centre")) / 2;
-    EXPECT_NE(
-        html.find("left:" + IntToStr(centre) + "px;top:160px;\"><font class=\"f1\"><b><u>centre</u></b>"),
-        std::string::npos)
+    EXPECT_TRUE(Contains(html, "left:" + IntToStr(centre) +
+                                   "px;top:160px;\"><font class=\"f1\"><b><u>centre</u></b>"))
         << html;
-    EXPECT_NE(html.find("left:40px;top:400px;\"><font class=\"f2\">out</font></div>\r\n"), std::string::npos);
+    EXPECT_TRUE(Contains(html, "left:40px;top:400px;\"><font class=\"f2\">out</font></div>\r\n"));
 }
 
 TEST_F(HTMLFilter, ClearBrushesWriteNoBackgroundAndSolidOnesDo) {
@@ -314,15 +307,13 @@ TEST_F(HTMLFilter, ClearBrushesWriteNoBackgroundAndSolidOnesDo) {
     Run();
     EXPECT_EQ(ParseErrors(Path()), "");
     const std::string html = Html();
-    EXPECT_NE(html.find("\r\n<div style=\"position:absolute;left:10px;top:10px;\"><font"), std::string::npos);
-    EXPECT_NE(html.find("<div style=\"position:absolute;left:5px;top:300px;width:45px;height:20px;;"
-                        "background-color:#FFFF00\"></div>\r\n"),
-              std::string::npos);
-    EXPECT_NE(
-        html.find("<div style=\"position:absolute;left:10px;top:40px;width:80px;height:20px;;"
-                  "background-color:#FFFF00;\"></div><div style=\"position:absolute;left:10px;top:40px;\">"),
-        std::string::npos);
-    EXPECT_EQ(html.find("top:400px"), std::string::npos);
+    EXPECT_TRUE(Contains(html, "\r\n<div style=\"position:absolute;left:10px;top:10px;\"><font"));
+    EXPECT_TRUE(Contains(html, "<div style=\"position:absolute;left:5px;top:300px;width:45px;height:20px;;"
+                               "background-color:#FFFF00\"></div>\r\n"));
+    EXPECT_TRUE(Contains(
+        html, "<div style=\"position:absolute;left:10px;top:40px;width:80px;height:20px;;"
+              "background-color:#FFFF00;\"></div><div style=\"position:absolute;left:10px;top:40px;\">"));
+    EXPECT_TRUE(Lacks(html, "top:400px"));
 }
 
 TEST_F(HTMLFilter, ElementsReachingOutsideTheClipAreClipped) {
@@ -338,16 +329,14 @@ TEST_F(HTMLFilter, ElementsReachingOutsideTheClipAreClipped) {
     Run();
     EXPECT_EQ(ParseErrors(Path()), "");
     const std::string html = Html();
-    EXPECT_NE(html.find("left:150px;top:150px;clip:rect(0px 50px 20px 0px)\"><font class=\"f0\">half"),
-              std::string::npos)
+    EXPECT_TRUE(Contains(html, "left:150px;top:150px;clip:rect(0px 50px 20px 0px)\"><font class=\"f0\">half"))
         << html;
-    EXPECT_NE(html.find("left:120px;top:120px;\"><font class=\"f0\">inside"), std::string::npos);
+    EXPECT_TRUE(Contains(html, "left:120px;top:120px;\"><font class=\"f0\">inside"));
     // A line's bounds take in its pen: one pixel beyond each end.
-    EXPECT_NE(html.find("<hr style=\"position:absolute;left:49px;top:109px;width:102px;height:2px;"
-                        "clip:rect(0px 102px 2px 51px);color:#000000;\">"),
-              std::string::npos)
+    EXPECT_TRUE(Contains(html, "<hr style=\"position:absolute;left:49px;top:109px;width:102px;height:2px;"
+                               "clip:rect(0px 102px 2px 51px);color:#000000;\">"))
         << html;
-    EXPECT_NE(html.find("left:150px;top:300px;\"><font class=\"f0\">after"), std::string::npos);
+    EXPECT_TRUE(Contains(html, "left:150px;top:300px;\"><font class=\"f0\">after"));
 }
 
 TEST_F(HTMLFilter, PixelsLinesAndRectanglesAreRulesPolygonsArePictures) {
@@ -363,19 +352,15 @@ TEST_F(HTMLFilter, PixelsLinesAndRectanglesAreRulesPolygonsArePictures) {
     Run();
     EXPECT_EQ(ParseErrors(Path()), "");
     const std::string html = Html();
-    EXPECT_NE(
-        html.find("<hr style=\"position:absolute;left:7px;top:8px;width:1px;height:1px;;color:#FF0000;\">"),
-        std::string::npos)
+    EXPECT_TRUE(Contains(
+        html, "<hr style=\"position:absolute;left:7px;top:8px;width:1px;height:1px;;color:#FF0000;\">"))
         << html;
-    EXPECT_NE(
-        html.find(
-            "<hr style=\"position:absolute;left:10px;top:20px;width:100px;height:50px;;color:#00FF00;\">"),
-        std::string::npos);
+    EXPECT_TRUE(Contains(
+        html, "<hr style=\"position:absolute;left:10px;top:20px;width:100px;height:50px;;color:#00FF00;\">"));
     // A line writes its bounds, whichever way it runs.
-    EXPECT_NE(
-        html.find(
-            "<hr style=\"position:absolute;left:199px;top:49px;width:102px;height:52px;;color:#0000FF;\">"),
-        std::string::npos);
+    EXPECT_TRUE(Contains(
+        html,
+        "<hr style=\"position:absolute;left:199px;top:49px;width:102px;height:52px;;color:#0000FF;\">"));
     EXPECT_EQ(Count(Path(), "//img"), 2);
     EXPECT_EQ(PictureInfo(Path("rep-img1.bmp")), "bmp 42 32 32\n");
     EXPECT_EQ(PictureInfo(Path("rep-img2.bmp")), "bmp 42 22 32\n");
@@ -404,7 +389,7 @@ TEST_F(HTMLFilter, APictureOnTenPagesIsWrittenOnceAndShapesShareTheirFiles) {
     EXPECT_EQ(PictureInfo(Path("rep-img3.bmp")), "bmp 50 30 32\n");
     EXPECT_EQ(XPath(Path(), "string(//img[@src='rep-img2.bmp']/../@style)"),
               "position:absolute;left:100px;top:100px;width:40px;height:30px;");
-    EXPECT_NE(Html().find("<img src=\"rep-img1.bmp\" width=80 height=80></div>"), std::string::npos);
+    EXPECT_TRUE(Contains(Html(), "<img src=\"rep-img1.bmp\" width=80 height=80></div>"));
     // The shape is drawn: black outline on white.
     TBitmap shape;
     shape.LoadFromFile(Path("rep-img2.bmp"));
@@ -428,7 +413,7 @@ TEST_F(HTMLFilter, AShapeIsDrawnOnlyWhereItLiesOnThePage) {
     EXPECT_EQ(PictureInfo(Path("rep-img1.bmp")), "bmp 794 1123 32\n");
     EXPECT_EQ(XPath(Path(), "string(//img[@src='rep-img1.bmp']/../@style)"),
               "position:absolute;left:0px;top:0px;width:794px;height:1123px;");
-    EXPECT_NE(Html().find("<img src=\"rep-img1.bmp\" width=794 height=1123></div>"), std::string::npos);
+    EXPECT_TRUE(Contains(Html(), "<img src=\"rep-img1.bmp\" width=794 height=1123></div>"));
     TBitmap huge;
     huge.LoadFromFile(Path("rep-img1.bmp"));
     EXPECT_EQ(huge.GetCanvas()->GetPixel(0, 0), clLime);
@@ -499,9 +484,8 @@ TEST_F(HTMLFilter, ALaterDocumentListsTheFontsOfTheEarlierOnes) {
     other.Store.Add(second);
     FilterPages(&other.Store, &Filter, 1, -1, false);
     const std::string html = Html();
-    EXPECT_NE(html.find("font.f0 {font-family:\"Courier New\"; font-size:10pt; color:#000000}"),
-              std::string::npos);
-    EXPECT_NE(html.find("font.f1 {font-family:\"Arial\""), std::string::npos);
+    EXPECT_TRUE(Contains(html, "font.f0 {font-family:\"Courier New\"; font-size:10pt; color:#000000}"));
+    EXPECT_TRUE(Contains(html, "font.f1 {font-family:\"Arial\""));
     EXPECT_EQ(XPath(Path(), "string(//font/@class)"), "f1");
 }
 
@@ -563,7 +547,7 @@ TEST(HTMLFilterComponent, PublishedPropertiesSurviveAFormFile) {
     filter->SetName("HTMLFilter1");
     filter->SetFileName("out.htm");
     const std::string defaults = ComponentToText(filter);
-    EXPECT_NE(defaults.find("DocumentStyle = dsCSS2"), std::string::npos) << defaults;
+    EXPECT_TRUE(Contains(defaults, "DocumentStyle = dsCSS2")) << defaults;
     filter->SetDocumentStyle(TKPHTMLDocumentStyle::dsOldStyle);
     filter->SetShowProgress(false);
     const std::string text = ComponentToText(filter);

@@ -5,6 +5,7 @@
 
 #include "foundation/KPMetaVCL.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 namespace kp {
 namespace {
@@ -28,7 +29,7 @@ TEST(PDFDocument, RunOverNoPagesWritesOneEmptyPage) {
     EXPECT_TRUE(HasField(info.Output, "Pages", "1")) << info.Output;
     EXPECT_TRUE(HasField(info.Output, "Page size", "595.5 x 842.25 pts (A4)")) << info.Output;
     const std::string bytes = ReadFileBytes(folder.File("empty.pdf"));
-    EXPECT_NE(bytes.find("/Font <<\r\n>>\r\n/XObject <<\r\n>>"), std::string::npos);
+    EXPECT_TRUE(Contains(bytes, "/Font <<\r\n>>\r\n/XObject <<\r\n>>"));
 }
 
 TEST(PDFDocument, OnePageWithAnImageAndATrueTypeFontNumbersItsObjects) {
@@ -50,8 +51,8 @@ TEST(PDFDocument, OnePageWithAnImageAndATrueTypeFontNumbersItsObjects) {
         {4, "/ProcSet"},       {6, "/Subtype/Image"},     {7, "/Type/Page\r\n"},
         {8, "/Length 9 0 R"},  {10, "/Subtype/TrueType"}, {11, "/Type/FontDescriptor"}};
     for (const auto &[number, marker] : objects)
-        EXPECT_NE(ObjectText(bytes, number).find(marker), std::string::npos) << number << ": " << marker;
-    EXPECT_NE(bytes.find("xref\r\n0 12\r\n0000000000 65535 f\r\n"), std::string::npos);
+        EXPECT_TRUE(Contains(ObjectText(bytes, number), marker)) << number << ": " << marker;
+    EXPECT_TRUE(Contains(bytes, "xref\r\n0 12\r\n0000000000 65535 f\r\n"));
 
     // Each cross-reference entry points at its object's header, and the stream lengths hold.
     const size_t xref = bytes.find("xref\r\n");
@@ -60,7 +61,7 @@ TEST(PDFDocument, OnePageWithAnImageAndATrueTypeFontNumbersItsObjects) {
         const std::string entry = bytes.substr(free + 20 * number, 20);
         EXPECT_EQ(entry, TKPPDFFilter::PDF_Zeros(int64_t(offset), 10) + " 00000 n\r\n") << number;
     }
-    EXPECT_NE(bytes.find("startxref\r\n" + IntToStr(int64_t(xref)) + "\r\n%%EOF\r\n"), std::string::npos);
+    EXPECT_TRUE(Contains(bytes, "startxref\r\n" + IntToStr(int64_t(xref)) + "\r\n%%EOF\r\n"));
 }
 
 TEST(PDFDocument, DocumentInformationIsEncodedLikeEveryText) {
@@ -85,8 +86,8 @@ TEST(PDFDocument, DocumentInformationIsEncodedLikeEveryText) {
     EXPECT_TRUE(HasField(pdfinfo.Output, "Author", "Zo\xc3\xab")) << pdfinfo.Output;
     EXPECT_TRUE(HasField(pdfinfo.Output, "Keywords", "a, b")) << pdfinfo.Output;
     EXPECT_TRUE(HasField(pdfinfo.Output, "Producer", "KPLib")) << pdfinfo.Output;
-    EXPECT_EQ(pdfinfo.Output.find("Creator:"), std::string::npos) << "an empty entry is left out";
-    EXPECT_NE(pdfinfo.Output.find("CreationDate:"), std::string::npos);
+    EXPECT_TRUE(Lacks(pdfinfo.Output, "Creator:")) << "an empty entry is left out";
+    EXPECT_TRUE(Contains(pdfinfo.Output, "CreationDate:"));
 }
 
 TEST(PDFDocument, EmptyInformationHasTheCreationDateOnly) {
@@ -153,7 +154,7 @@ TEST(PDFDocument, CatalogOptions) {
         EXPECT_EQ(ObjectText(bytes, 2), expected);
         if (c.PageMode == pmOutlines) {
             EXPECT_EQ(ObjectText(bytes, 4), "4 0 obj <<\r\n/Count 0\r\n>> endobj");
-            EXPECT_NE(ObjectText(bytes, 5).find("/ProcSet"), std::string::npos);
+            EXPECT_TRUE(Contains(ObjectText(bytes, 5), "/ProcSet"));
         }
     }
 }
@@ -178,7 +179,7 @@ TEST(PDFDocument, ChainedStoreKeepsEachPagesSizeAndPlacesItsTexts) {
     for (int page = 1; page <= 3; ++page) {
         const TToolResult text = RunTool("pdftotext -layout -f " + IntToStr(page) + " -l " + IntToStr(page) +
                                          " -y 0 -x 0 -W 1000 -H 120 " + Quoted(file) + " -");
-        EXPECT_NE(text.Output.find(texts[page - 1]), std::string::npos) << page << ": " << text.Output;
+        EXPECT_TRUE(Contains(text.Output, texts[page - 1])) << page << ": " << text.Output;
     }
 }
 
@@ -196,7 +197,7 @@ TEST(PDFDocument, PagesWithoutSizeTakeTheStoresSize) {
     EXPECT_TRUE(HasField(info.Output, "Page    1 size", "842.25 x 595.5 pts (A4)")) << info.Output;
     EXPECT_TRUE(HasField(info.Output, "Page    2 size", "842.25 x 595.5 pts (A4)")) << info.Output;
     const TToolResult text = RunTool("pdftotext -layout " + Quoted(file) + " -");
-    EXPECT_NE(text.Output.find("NoSize"), std::string::npos) << text.Output;
+    EXPECT_TRUE(Contains(text.Output, "NoSize")) << text.Output;
 }
 
 TEST(PDFDocument, TextsComeOutInPageOrder) {
@@ -231,7 +232,7 @@ TEST(PDFDocument, TwoRunsNumberFromOneAndKeepTheInformation) {
     const std::string first = ReadFileBytes(folder.File("first.pdf"));
     const std::string second = ReadFileBytes(folder.File("second.pdf"));
     EXPECT_EQ(ObjectOffsets(first), ObjectOffsets(second));
-    EXPECT_NE(second.find("/Title(Kept)"), std::string::npos);
+    EXPECT_TRUE(Contains(second, "/Title(Kept)"));
     ExpectValidPdf(folder.File("second.pdf"));
 }
 
@@ -268,7 +269,7 @@ TEST(PDFDocument, FileThatCannotBeCreatedRaisesFromTheBeginStep) {
         RunPdf(filter, owned.Store);
         ADD_FAILURE() << "no error";
     } catch (const EFCreateError &e) {
-        EXPECT_NE(e.Message.find(folder.File("missing/report.pdf")), std::string::npos) << e.Message;
+        EXPECT_TRUE(Contains(e.Message, folder.File("missing/report.pdf"))) << e.Message;
     }
     filter.SetFileName(folder.File(""));
     EXPECT_THROW(RunPdf(filter, owned.Store), EFCreateError) << "a folder is no file";
@@ -316,7 +317,7 @@ TEST(PDFDocument, SavesInTheBackgroundAndIsFoundByItsExtension) {
     filter.WaitFor();
     ExpectValidPdf(folder.File("background.pdf"));
     const TToolResult text = RunTool("pdftotext -layout " + Quoted(folder.File("background.pdf")) + " -");
-    EXPECT_NE(text.Output.find("Background"), std::string::npos) << text.Output;
+    EXPECT_TRUE(Contains(text.Output, "Background")) << text.Output;
 }
 
 TEST(PDFDocument, PublishedPropertiesSurviveAFormFile) {
@@ -332,7 +333,7 @@ TEST(PDFDocument, PublishedPropertiesSurviveAFormFile) {
     filter->SetFontEncoding(TKPPDFFilterFontEncoding::feNoEncoding);
     filter->SetForceASCII(true);
     const std::string text = ComponentToText(filter);
-    EXPECT_NE(text.find("DocumentInfo.Title = 'Yearly (final)'"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "DocumentInfo.Title = 'Yearly (final)'")) << text;
     TComponent other(nullptr);
     auto *read = dynamic_cast<TKPPDFFilter *>(TextToComponent(text, &other));
     ASSERT_NE(read, nullptr) << text;

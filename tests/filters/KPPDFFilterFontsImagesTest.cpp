@@ -5,6 +5,7 @@
 #include "tests/foundation/KPPageTestUtil.h"
 
 #include "foundation/KPMetaVCL.h"
+#include "tests/support/KPTestText.h"
 
 #include <map>
 #include <set>
@@ -73,9 +74,9 @@ TEST(PDFFonts, StandardAndTrueTypeFonts) {
     }
 
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_NE(bytes.find("/Type/Font/Subtype/Type1/Name/F4/BaseFont/Courier/Encoding/WinAnsiEncoding\r\n"),
-              std::string::npos);
-    EXPECT_NE(bytes.find("/Type/Font/Subtype/Type1/Name/F6/BaseFont/Symbol\r\n"), std::string::npos);
+    EXPECT_TRUE(
+        Contains(bytes, "/Type/Font/Subtype/Type1/Name/F4/BaseFont/Courier/Encoding/WinAnsiEncoding\r\n"));
+    EXPECT_TRUE(Contains(bytes, "/Type/Font/Subtype/Type1/Name/F6/BaseFont/Symbol\r\n"));
     // Four TrueType fonts, four descriptors of their own.
     std::set<std::string> descriptors;
     const std::regex reference("/FontDescriptor (\\d+) 0 R");
@@ -122,14 +123,13 @@ TEST(PDFFonts, TrueTypeWidthsAndDescriptor) {
 
     const std::string descriptor = ObjectText(ReadFileBytes(file), 9);
     const TKPMetaFontDescriptor &d = metrics.FontDescriptor;
-    EXPECT_NE(descriptor.find("/Type/FontDescriptor\r\n/FontName/Arial\r\n/Flags 32\r\n/FontBBox [ " +
-                              IntToStr(d.FontBBox.Left) + " " + IntToStr(d.FontBBox.Bottom) + " " +
-                              IntToStr(d.FontBBox.Right) + " " + IntToStr(d.FontBBox.Top) + " ]\r\n"),
-              std::string::npos)
+    EXPECT_TRUE(Contains(descriptor, "/Type/FontDescriptor\r\n/FontName/Arial\r\n/Flags 32\r\n/FontBBox [ " +
+                                         IntToStr(d.FontBBox.Left) + " " + IntToStr(d.FontBBox.Bottom) + " " +
+                                         IntToStr(d.FontBBox.Right) + " " + IntToStr(d.FontBBox.Top) +
+                                         " ]\r\n"))
         << descriptor;
-    EXPECT_NE(
-        descriptor.find("/Ascent " + IntToStr(d.Ascent) + "\r\n/Descent -" + IntToStr(d.Descent) + "\r\n"),
-        std::string::npos)
+    EXPECT_TRUE(Contains(descriptor,
+                         "/Ascent " + IntToStr(d.Ascent) + "\r\n/Descent -" + IntToStr(d.Descent) + "\r\n"))
         << descriptor;
 }
 
@@ -154,7 +154,7 @@ TEST(PDFFonts, FaceWithoutOutlineMetricsFallsBackToHelvetica) {
     EXPECT_EQ(rows.count("Helvetica"), 1u);
     EXPECT_EQ(rows.count("Arial"), 1u);
     const TToolResult text = RunTool("pdftotext -layout " + Quoted(file) + " -");
-    EXPECT_NE(text.Output.find("Fallback face"), std::string::npos) << text.Output;
+    EXPECT_TRUE(Contains(text.Output, "Fallback face")) << text.Output;
 }
 
 TEST(PDFFonts, FontNamesAreEscaped) {
@@ -162,7 +162,7 @@ TEST(PDFFonts, FontNamesAreEscaped) {
     TKPGraphicSurface *page = NewPage();
     Say(*page, 50, "My (Odd)#Font", {}, 10, "Odd");
     const std::string file = SaveOnePage(page, folder.File("names.pdf"));
-    EXPECT_NE(ReadFileBytes(file).find("/BaseFont/My#28Odd#29#23Font\r\n"), std::string::npos);
+    EXPECT_TRUE(Contains(ReadFileBytes(file), "/BaseFont/My#28Odd#29#23Font\r\n"));
     EXPECT_EQ(FontRows(file).count("My(Odd)#Font"), 1u);
 }
 
@@ -185,8 +185,8 @@ TEST(PDFFonts, EncodingAndForceASCII) {
         RunPdf(filter, owned.Store);
         ExpectValidPdf(folder.File("encoding.pdf"));
         const std::string bytes = ReadFileBytes(folder.File("encoding.pdf"));
-        EXPECT_NE(bytes.find(line), std::string::npos) << line;
-        EXPECT_EQ(bytes.find("/FontDescriptor"), std::string::npos) << "standard fonts have no descriptor";
+        EXPECT_TRUE(Contains(bytes, line)) << line;
+        EXPECT_TRUE(Lacks(bytes, "/FontDescriptor")) << "standard fonts have no descriptor";
     }
 }
 
@@ -238,11 +238,10 @@ TEST(PDFImages, ThePicturesOfADocumentAreWrittenOnce) {
     EXPECT_EQ(drawn.size(), 9u);
     EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()).size(), 2u);
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_NE(bytes.find("/Image1 Do\r\nQ\r\nq\r\n1 0 0 1 112.5 737.25 cm\r\n30 0 0 30 0 0 cm\r\n/Image1 Do"),
-              std::string::npos);
-    EXPECT_NE(bytes.find("/Width 2\r\n/Height 2\r\n/ColorSpace/DeviceRGB\r\n/BitsPerComponent 8\r\n"),
-              std::string::npos);
-    EXPECT_NE(bytes.find("stream\r\nFF0000FF0000FF0000FF0000>\r\nendstream"), std::string::npos);
+    EXPECT_TRUE(
+        Contains(bytes, "/Image1 Do\r\nQ\r\nq\r\n1 0 0 1 112.5 737.25 cm\r\n30 0 0 30 0 0 cm\r\n/Image1 Do"));
+    EXPECT_TRUE(Contains(bytes, "/Width 2\r\n/Height 2\r\n/ColorSpace/DeviceRGB\r\n/BitsPerComponent 8\r\n"));
+    EXPECT_TRUE(Contains(bytes, "stream\r\nFF0000FF0000FF0000FF0000>\r\nendstream"));
 }
 
 // Two different pictures whose checksums agree: the same bitmap with two of its pixel bytes
@@ -287,10 +286,10 @@ TEST(PDFImages, EmptyPicturesDrawNothingAndIconsBecomeImages) {
     const std::string file = SaveOnePage(page, folder.File("empty-pictures.pdf"));
     EXPECT_EQ(ImageObjects(file).size(), 1u);
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_NE(bytes.find("/Width 2\r\n/Height 2\r\n"), std::string::npos);
-    EXPECT_EQ(bytes.find("/Image0"), std::string::npos);
+    EXPECT_TRUE(Contains(bytes, "/Width 2\r\n/Height 2\r\n"));
+    EXPECT_TRUE(Lacks(bytes, "/Image0"));
     const TToolResult text = RunTool("pdftotext -layout " + Quoted(file) + " -");
-    EXPECT_NE(text.Output.find("Still written"), std::string::npos);
+    EXPECT_TRUE(Contains(text.Output, "Still written"));
 }
 
 TEST(PDFImages, HexadecimalLinesHoldFourteenPixels) {
@@ -301,9 +300,8 @@ TEST(PDFImages, HexadecimalLinesHoldFourteenPixels) {
     const std::string file = SaveOnePage(page, folder.File("hex.pdf"));
     const std::string bytes = ReadFileBytes(file);
     const std::string row(84, 'F');
-    EXPECT_NE(
-        bytes.find("stream\r\n" + row + "\r\n" + row + "\r\n" + std::string(12, 'F') + ">\r\nendstream"),
-        std::string::npos);
+    EXPECT_TRUE(Contains(bytes, "stream\r\n" + row + "\r\n" + row + "\r\n" + std::string(12, 'F') +
+                                    ">\r\nendstream"));
 }
 
 } // namespace

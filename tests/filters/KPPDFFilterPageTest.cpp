@@ -5,6 +5,7 @@
 #include "tests/filters/PDFTestSupport.h"
 
 #include "foundation/KPMetaVCL.h"
+#include "tests/support/KPTestText.h"
 
 #include <limits>
 
@@ -80,7 +81,7 @@ TEST(PDFPage, ClearPenAndClearBrushLeaveEarlierContentAlone) {
     ExpectRenderedLikePainted(*owned.Store.GetPages(0), file, 1);
 
     const std::string content = FirstPageContent(ReadFileBytes(file));
-    EXPECT_EQ(content.find("0 w\r\n0 J\r\n[] 0 d"), std::string::npos) << "a clear pen strokes nothing";
+    EXPECT_TRUE(Lacks(content, "0 w\r\n0 J\r\n[] 0 d")) << "a clear pen strokes nothing";
 }
 
 TEST(PDFPage, ShapesLinesAndPicturesRenderAsThePagePaintsThem) {
@@ -146,7 +147,7 @@ TEST(PDFPage, LandscapePageOfAChainRendersOnItsOwnHeight) {
     ExpectRenderedLikePainted(*owned.Store.GetPages(0), file, 1);
     ExpectRenderedLikePainted(*owned.Store.GetPages(1), file, 2, {FromMetaRect(heading)});
     const TToolResult text = RunTool("pdftotext -layout -f 2 -l 2 " + Quoted(file) + " -");
-    EXPECT_NE(text.Output.find("Landscape heading"), std::string::npos) << text.Output;
+    EXPECT_TRUE(Contains(text.Output, "Landscape heading")) << text.Output;
 }
 
 TEST(PDFPage, TextLinesFollowTheSpecimen) {
@@ -214,8 +215,8 @@ TEST(PDFPage, UnclippedTextsWriteNoClip) {
     const size_t clipped = content.find("(Clipped) Tj");
     ASSERT_NE(free, std::string::npos);
     ASSERT_NE(clipped, std::string::npos);
-    EXPECT_EQ(content.substr(0, free).find("W n"), std::string::npos);
-    EXPECT_NE(content.substr(free, clipped - free).find("W n"), std::string::npos);
+    EXPECT_TRUE(Lacks(content.substr(0, free), "W n"));
+    EXPECT_TRUE(Contains(content.substr(free, clipped - free), "W n"));
 }
 
 TEST(PDFPage, TextsReadBackInCp1252) {
@@ -227,14 +228,12 @@ TEST(PDFPage, TextsReadBackInCp1252) {
     const std::string file = folder.File("text.pdf");
     ContentOf(page, file);
     const TToolResult text = RunTool("pdftotext -layout " + Quoted(file) + " -");
-    EXPECT_NE(text.Output.find("Gr\xc3\xb6\xc3\x9f"
-                               "e 12 \xe2\x82\xac (net) \\ a"),
-              std::string::npos)
+    EXPECT_TRUE(Contains(text.Output, "Gr\xc3\xb6\xc3\x9f"
+                                      "e 12 \xe2\x82\xac (net) \\ a"))
         << text.Output;
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_NE(bytes.find("(Gr\xf6\xdf"
-                         "e 12 \x80 \\(net\\) \\\\ a\\011b) Tj"),
-              std::string::npos);
+    EXPECT_TRUE(Contains(bytes, "(Gr\xf6\xdf"
+                                "e 12 \x80 \\(net\\) \\\\ a\\011b) Tj"));
 }
 
 TEST(PDFPage, MacrosAreExpanded) {
@@ -243,7 +242,7 @@ TEST(PDFPage, MacrosAreExpanded) {
     page->SetMacro("Who", "world");
     page->TextOut(50, 50, "Hello {Who}");
     const std::string content = ContentOf(page, folder.File("macro.pdf"));
-    EXPECT_NE(content.find("(Hello world) Tj"), std::string::npos) << content;
+    EXPECT_TRUE(Contains(content, "(Hello world) Tj")) << content;
 }
 
 TEST(PDFPage, PathOperatorsFollowPenAndBrush) {
@@ -260,13 +259,12 @@ TEST(PDFPage, PathOperatorsFollowPenAndBrush) {
     const std::string content = ContentOf(page, folder.File("ops.pdf"));
     // A fill-only ellipse: no pen set-up, its path starts at (96, 24), filled without stroking.
     EXPECT_EQ(content.find("1 0 0 rg\r\n72 824.25 m "), 0u) << content;
-    EXPECT_NE(content.find(" f*\r\n"), std::string::npos);
+    EXPECT_TRUE(Contains(content, " f*\r\n"));
     // The clear pen's line writes nothing; the dashed one its width, caps, dashes and colour.
-    EXPECT_NE(
-        content.find("1.5 w\r\n0 J\r\n[3] 0 d\r\n0 0 0 RG\r\n7.875 834.375 m \r\n37.875 834.375 l \r\nS\r\n"),
-        std::string::npos)
+    EXPECT_TRUE(Contains(
+        content, "1.5 w\r\n0 J\r\n[3] 0 d\r\n0 0 0 RG\r\n7.875 834.375 m \r\n37.875 834.375 l \r\nS\r\n"))
         << content;
-    EXPECT_EQ(content.find("0 w"), std::string::npos) << content;
+    EXPECT_TRUE(Lacks(content, "0 w")) << content;
 }
 
 TEST(PDFPage, ClipStatesStayBalanced) {
@@ -304,8 +302,8 @@ TEST(PDFPage, ExtremeAndDamagedObjectsStillMakeAValidPage) {
     const std::string file = folder.File("extreme.pdf");
     SaveOnePage(page, file);
     const TToolResult text = RunTool("pdftotext " + Quoted(file) + " -");
-    EXPECT_NE(text.Output.find("Lost font"), std::string::npos) << text.Output;
-    EXPECT_EQ(ReadFileBytes(file).find("/BaseFont/\r\n"), std::string::npos) << "a font always has a name";
+    EXPECT_TRUE(Contains(text.Output, "Lost font")) << text.Output;
+    EXPECT_TRUE(Lacks(ReadFileBytes(file), "/BaseFont/\r\n")) << "a font always has a name";
 }
 
 } // namespace

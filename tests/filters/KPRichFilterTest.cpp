@@ -5,6 +5,7 @@
 #include "foundation/KPConsts.h"
 #include "platform/Streaming.h"
 #include "tests/filters/RTFTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,7 @@ TEST_F(RichFilter, TwoPagesOfOneBoldTextEach) {
     // 90 pixels wide: Trunc(94.5) = 94, so the frame is 5 pixels wider.
     EXPECT_EQ(LineWith("First"), "\\pard\\plain\\absw1425\\absh-300\\rin-1000\\pvpg\\posy150\\phpg\\posx150"
                                  "{\\*\\flyanchor2\\flypage1}\\ql{\\f0\\fs20\\b First\\b0}\\par\\pard");
-    EXPECT_NE(Rtf.find("\\par\\pard\r\n\\par\\page\\pard\\plain\\par\r\n\\pard\\plain\\absw1425"),
-              std::string::npos);
+    EXPECT_TRUE(Contains(Rtf, "\\par\\pard\r\n\\par\\page\\pard\\plain\\par\r\n\\pard\\plain\\absw1425"));
     EXPECT_EQ(doc.Pages, 2);
     const TRtfParagraph *second = doc.FrameWithText("Second");
     ASSERT_NE(second, nullptr);
@@ -73,13 +73,11 @@ TEST_F(RichFilter, TwoPagesOfOneBoldTextEach) {
     const std::string start = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046\r\n{\\fonttbl{\r\n";
     EXPECT_EQ(Rtf.substr(0, start.size()), start);
     EXPECT_EQ(Rtf.substr(Rtf.size() - 7), "\\par}\r\n");
-    EXPECT_NE(
-        Rtf.find(
-            "}}\r\n\\paperw11910\r\n\\paperh16845\r\n\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n"),
-        std::string::npos);
+    EXPECT_TRUE(Contains(
+        Rtf, "}}\r\n\\paperw11910\r\n\\paperh16845\r\n\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n"));
     const std::string text = UnrtfText(Path());
-    EXPECT_NE(text.find("First"), std::string::npos) << text;
-    EXPECT_NE(text.find("Second"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "First")) << text;
+    EXPECT_TRUE(Contains(text, "Second")) << text;
 }
 
 TEST_F(RichFilter, TextsAreEscapedAndReadBackAsWritten) {
@@ -94,11 +92,11 @@ TEST_F(RichFilter, TextsAreEscapedAndReadBackAsWritten) {
     const TRtfDocument doc = Save();
     for (const std::string &text : texts)
         EXPECT_NE(doc.FrameWithText(text), nullptr) << text;
-    EXPECT_NE(Rtf.find(" a\\{b\\}c\\\\d}"), std::string::npos);
-    EXPECT_NE(Rtf.find(" caf\\'e9 \\'80}"), std::string::npos);
-    EXPECT_NE(Rtf.find(" \\u955?\\u960? \\u-10179?\\u-8704?}"), std::string::npos);
+    EXPECT_TRUE(Contains(Rtf, " a\\{b\\}c\\\\d}"));
+    EXPECT_TRUE(Contains(Rtf, " caf\\'e9 \\'80}"));
+    EXPECT_TRUE(Contains(Rtf, " \\u955?\\u960? \\u-10179?\\u-8704?}"));
     const std::string text = UnrtfText(Path());
-    EXPECT_NE(text.find("a{b}c\\d"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "a{b}c\\d")) << text;
 }
 
 TEST_F(RichFilter, FramesWidenOnTheSideTheirTextRunsTo) {
@@ -120,8 +118,7 @@ TEST_F(RichFilter, FramesWidenOnTheSideTheirTextRunsTo) {
     EXPECT_EQ(centre->Value("absw"), 95 * 15);
     EXPECT_TRUE(centre->Has("lin") && centre->Has("rin") && centre->Has("qc"));
     EXPECT_NE(LineWith("justified"), "");
-    EXPECT_NE(LineWith("justified").find("\\qj{\\f0\\fs20 justified text\\line}\\par\\pard"),
-              std::string::npos);
+    EXPECT_TRUE(Contains(LineWith("justified"), "\\qj{\\f0\\fs20 justified text\\line}\\par\\pard"));
     const TRtfParagraph *justified = doc.FrameWithText("justified text\n");
     ASSERT_NE(justified, nullptr);
     EXPECT_FALSE(justified->Has("lin") || justified->Has("rin"));
@@ -162,17 +159,15 @@ TEST_F(RichFilter, DrawingObjectsCarryTheirPensBrushesAndPoints) {
     EXPECT_EQ(LineWith("\\dpy6000"),
               "{\\*\\do\\dobxpage\\dobypage\\dprect\\dpx75\\dpy6000\\dpxsize675\\dpysize300"
               "\\dplinehollow\\dplinew0\\dpfillpat1\\dpfillbgcr40\\dpfillbgcg50\\dpfillbgcb60}");
-    EXPECT_NE(LineWith("\\dpellipse").find("\\dplinehollow\\dplinecor10"), std::string::npos);
-    EXPECT_NE(LineWith("\\dppolygon")
-                  .find("\\dppolycount3\\dpptx15\\dppty15\\dpptx615\\dppty15\\dpptx315"
-                        "\\dppty465\\dplinesolid"),
-              std::string::npos)
+    EXPECT_TRUE(Contains(LineWith("\\dpellipse"), "\\dplinehollow\\dplinecor10"));
+    EXPECT_TRUE(Contains(LineWith("\\dppolygon"),
+                         "\\dppolycount3\\dpptx15\\dppty15\\dpptx615\\dppty15\\dpptx315"
+                         "\\dppty465\\dplinesolid"))
         << LineWith("\\dppolygon");
-    EXPECT_NE(
-        LineWith("\\dppolyline").find("\\dppolycount2\\dpptx15\\dppty15\\dpptx615\\dppty315\\dplinedot"),
-        std::string::npos)
+    EXPECT_TRUE(
+        Contains(LineWith("\\dppolyline"), "\\dppolycount2\\dpptx15\\dppty15\\dpptx615\\dppty315\\dplinedot"))
         << LineWith("\\dppolyline");
-    EXPECT_EQ(LineWith("\\dppolyline").find("\\dpfill"), std::string::npos);
+    EXPECT_TRUE(Lacks(LineWith("\\dppolyline"), "\\dpfill"));
 }
 
 TEST(RichFilterWords, PenStylesAndFillPatterns) {
@@ -231,8 +226,7 @@ TEST_F(RichFilter, ALandscapeStoreWritesItsOrientedPaper) {
     Owned.Store.SetPaperHeight(297);
     AddText(AddPage(1123, 794), 10, 10, 100, 30, "wide");
     Save();
-    EXPECT_NE(Rtf.find("\\paperw16845\r\n\\paperh11910\r\n\\landscape\r\n\\viewkind1"), std::string::npos)
-        << Rtf;
+    EXPECT_TRUE(Contains(Rtf, "\\paperw16845\r\n\\paperh11910\r\n\\landscape\r\n\\viewkind1")) << Rtf;
 }
 
 TEST_F(RichFilter, OneFontTableEntryPerNameWhateverItsLetterCase) {
@@ -354,9 +348,9 @@ TEST_F(RichFilter, WhatTheClipRemovesIsNotWritten) {
     EXPECT_EQ(picture.Pixel(0, 0), 0xFF0000u);
     EXPECT_EQ(picture.Pixel(39, 19), 0xFF0000u);
     const std::string text = UnrtfText(Path());
-    EXPECT_NE(text.find("cut"), std::string::npos) << text;
-    EXPECT_NE(text.find("whole"), std::string::npos) << text;
-    EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "cut")) << text;
+    EXPECT_TRUE(Contains(text, "whole")) << text;
+    EXPECT_TRUE(Lacks(text, "hidden")) << text;
 }
 
 TEST_F(RichFilter, AResetWithoutItsSetGoesBackToTheWholePage) {

@@ -6,6 +6,7 @@
 #include "foundation/KPConsts.h"
 #include "platform/Streaming.h"
 #include "tests/filters/XLSTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ TEST_F(XLSFilter, APageNeedingMoreColumnsThanASheetHoldsFailsAndKeepsTheOldFile)
         FilterPages(&Owned.Store, &Filter, 1, -1, false);
         FAIL() << "the run succeeded";
     } catch (const Exception &error) {
-        EXPECT_NE(error.Message.find("256"), std::string::npos) << error.Message;
+        EXPECT_TRUE(Contains(error.Message, "256")) << error.Message;
     }
     EXPECT_EQ(ReadFileBytes(path), "old contents");
     EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"wide.xls"});
@@ -449,9 +450,9 @@ TEST(XLSFilterComponent, PublishedPropertiesSurviveAFormFile) {
     setup->SetLeftMargin(1.5);
     setup->SetHeaderMargin(0.75);
     const std::string text = ComponentToText(filter);
-    EXPECT_NE(text.find("PageSetup.LeftMargin"), std::string::npos) << text;
-    EXPECT_EQ(text.find("PageSetup.TopMargin"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Copies"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "PageSetup.LeftMargin")) << text;
+    EXPECT_TRUE(Lacks(text, "PageSetup.TopMargin")) << text;
+    EXPECT_TRUE(Lacks(text, "Copies")) << text;
     TComponent other(nullptr);
     auto *read = dynamic_cast<TKPXLSFilter *>(TextToComponent(text, &other));
     ASSERT_NE(read, nullptr) << text;

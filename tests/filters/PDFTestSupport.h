@@ -10,6 +10,7 @@
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "tests/filters/FileTestSupport.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,7 @@ namespace kp::test {
 inline void ExpectValidPdf(const std::string &Path) {
     const TToolResult check = RunTool("qpdf --check " + Quoted(Path));
     EXPECT_EQ(check.ExitCode, 0) << check.Output;
-    EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos)
-        << check.Output;
+    EXPECT_TRUE(Contains(check.Output, "No syntax or stream encoding errors found")) << check.Output;
 }
 
 // pdfinfo's "Name:   Value" line holds exactly Value.

@@ -6,6 +6,7 @@
 #include "foundation/KPMetaVCL.h"
 #include "foundation/KPPageFile.h"
 #include "foundation/KPStreamIO.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(KPPageFileTest, Version3OffsetTableRefusesOffsetsBeyond32Bits) {
         PageFileOffsets(100, {big, 1, 1});
         ADD_FAILURE() << "an offset beyond 2 GiB was accepted";
     } catch (const Exception &e) {
-        EXPECT_NE(std::string(e.what()).find("version 3"), std::string::npos);
+        EXPECT_TRUE(Contains(std::string(e.what()), "version 3"));
     }
 }
 
@@ -165,8 +166,8 @@ TEST(KPPageFileTest, Version2StoresOrientationZeroBased) {
     store.Macros.Add(" Orientation = 2 ");
     const std::string bytes = SavedAs(store, 2);
     EXPECT_EQ(bytes.substr(0, 5), std::string("QDX2\x1A", 5));
-    EXPECT_NE(bytes.find(TBytes().Str("Orientation=1").s), std::string::npos);
-    EXPECT_EQ(bytes.find("Orientation=2"), std::string::npos);
+    EXPECT_TRUE(Contains(bytes, TBytes().Str("Orientation=1").s));
+    EXPECT_TRUE(Lacks(bytes, "Orientation=2"));
     TKPGraphicStorage loaded;
     LoadBytes(loaded, bytes);
     EXPECT_EQ(loaded.GetOrientation(), 2);
@@ -324,8 +325,7 @@ TEST(KPPageFileTest, LegacySaveRefusesPicturesThatWouldNotLoadBack) {
             } catch (const Exception &e) {
                 const std::string message = e.what();
                 EXPECT_EQ(message.rfind("Page 1 holds " + std::string(c.Reason), 0), 0u) << message;
-                EXPECT_NE(message.find("a version " + IntToStr(version) + " page file cannot hold"),
-                          std::string::npos)
+                EXPECT_TRUE(Contains(message, "a version " + IntToStr(version) + " page file cannot hold"))
                     << message;
             }
             EXPECT_EQ(output.GetSize(), 0);

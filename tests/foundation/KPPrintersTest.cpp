@@ -8,6 +8,7 @@
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
 #include "tests/support/KPPrintQueue.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kp::Contains;
 using kp::KPPrinter;
 using kp::TKPPrinterMetrics;
 using kp::test::CommandResult;
@@ -312,7 +314,7 @@ TEST(KPPrintersTest, WithoutPrintersEveryAnswerIsNone) {
         " --gtest_filter=KPPrintersNoPrinter.DISABLED_EveryOperationAnswersWithoutPrinters";
     const CommandResult r = RunCommand(command);
     EXPECT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+    EXPECT_TRUE(Contains(r.Output, "[  PASSED  ] 1 test")) << r.Output;
 }
 
 } // namespace

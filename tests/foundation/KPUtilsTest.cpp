@@ -4,6 +4,7 @@
 #include "foundation/KPUtils.h"
 
 #include "platform/Threads.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST(KPUtilsFiles, LogAppendsTimedLinesAndClearDeletes) {
     Log("first");
     Log("second");
     const std::string text = ReadAll(LogFileName);
-    EXPECT_NE(text.find(": first\r\n"), std::string::npos);
+    EXPECT_TRUE(Contains(text, ": first\r\n"));
     EXPECT_EQ(text.size() - text.find(": second\r\n"), std::string(": second\r\n").size());
     LogClear();
     EXPECT_FALSE(FileExists(LogFileName));

@@ -4,6 +4,7 @@
 #include "platform/MemDataSet.h"
 #include "platform/SQLDataSet.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ TEST_F(SQLiteFixture, DriverErrorsCarryTheDriverMessage) {
             set->Open();
             ADD_FAILURE() << c.sql << ": no error";
         } catch (const EDatabaseError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_TRUE(Contains(std::string(e.what()), c.message)) << e.what();
         }
         EXPECT_FALSE(set->GetActive()) << c.sql;
     }
@@ -463,7 +464,7 @@ TEST(SQLConnection, BadDriverAndUnopenableFile) {
         unopenable.Open();
         FAIL() << "no error";
     } catch (const EDatabaseError &e) {
-        EXPECT_EQ(std::string(e.what()).find("secret-password"), std::string::npos);
+        EXPECT_TRUE(Lacks(std::string(e.what()), "secret-password"));
     }
 }
 
@@ -474,8 +475,8 @@ TEST(SQLConnection, PasswordStaysOutOfTheFormFile) {
     connection->SetUserName("reporter");
     connection->SetPassword("secret-password");
     const std::string text = ComponentToText(&owner);
-    EXPECT_NE(text.find("reporter"), std::string::npos) << text;
-    EXPECT_EQ(text.find("secret-password"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "reporter")) << text;
+    EXPECT_TRUE(Lacks(text, "secret-password")) << text;
 }
 
 TEST(SQLConnection, FreeingTheConnectionClosesItsSets) {

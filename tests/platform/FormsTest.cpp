@@ -8,6 +8,7 @@
 #include "platform/Threads.h"
 
 #include "WidgetsQt.h"
+#include "tests/support/KPTestText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -225,7 +226,7 @@ TEST(FormsTest, AnExceptionInAHandlerIsShownAndStaysOutOfQt) {
     dialog.Form->Show();
     testing::internal::CaptureStderr();
     qobject_cast<QPushButton *>(WidgetOf(dialog.Ok))->click();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("no such file"), std::string::npos);
+    EXPECT_TRUE(Contains(testing::internal::GetCapturedStderr(), "no such file"));
 }
 
 TEST(FormsTest, LabelSizesItselfToItsText) {

@@ -4,6 +4,7 @@
 #include "GraphicsQt.h"
 #include "platform/Streaming.h"
 #include "platform/TypInfo.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -295,13 +296,13 @@ TEST(GraphicsForms, FontPenBrushAndPictureSaveInFormFiles) {
     bmp.GetCanvas()->SetPixel(1, 1, clBlue);
     holder.GetPicture()->SetGraphic(&bmp);
     const std::string text = ComponentToText(&holder);
-    EXPECT_NE(text.find("Font.Name = 'Courier New'"), std::string::npos) << text;
-    EXPECT_NE(text.find("Font.Height = -16"), std::string::npos) << text;
-    EXPECT_NE(text.find("Font.Color = clRed"), std::string::npos) << text;
-    EXPECT_NE(text.find("Font.Style = [fsBold, fsItalic]"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Font.Size"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Font.Charset"), std::string::npos) << text; // the default
-    EXPECT_NE(text.find("Picture.Data"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "Font.Name = 'Courier New'")) << text;
+    EXPECT_TRUE(Contains(text, "Font.Height = -16")) << text;
+    EXPECT_TRUE(Contains(text, "Font.Color = clRed")) << text;
+    EXPECT_TRUE(Contains(text, "Font.Style = [fsBold, fsItalic]")) << text;
+    EXPECT_TRUE(Lacks(text, "Font.Size")) << text;
+    EXPECT_TRUE(Lacks(text, "Font.Charset")) << text; // the default
+    EXPECT_TRUE(Contains(text, "Picture.Data")) << text;
 
     std::unique_ptr<TComponent> back(TextToComponent(text, nullptr));
     auto *read = dynamic_cast<TGraphicsHolder *>(back.get());
@@ -814,7 +815,7 @@ TEST(GraphicsBitmap, BmpStreamRoundTripsAndIsAWindowsBitmap) {
     bmp->SaveToFile(path);
     const std::string kind = RunCommand("file -b '" + path + "' 2>/dev/null");
     if (!kind.empty()) { // file(1) reads the header on its own
-        EXPECT_NE(kind.find("13 x 7 x 32"), std::string::npos) << kind;
+        EXPECT_TRUE(Contains(kind, "13 x 7 x 32")) << kind;
     }
 
     s.SetPosition(0);

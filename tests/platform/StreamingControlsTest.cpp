@@ -2,6 +2,7 @@
 // for references across branches, names unique within the root, and events by handler name.
 #include "platform/Controls.h"
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(StreamingControlsTest, BadNamesReferencesAndHandlersAreReportedWithTheirL
             TextToComponent(c.Text, nullptr, &form, Options());
             ADD_FAILURE() << "the form loaded";
         } catch (const EReadError &e) {
-            EXPECT_NE(e.Message.find(c.Message), std::string::npos) << e.Message;
+            EXPECT_TRUE(Contains(e.Message, c.Message)) << e.Message;
         }
         EXPECT_EQ(form.ComponentCount(), 0);
         EXPECT_EQ(form.ControlCount(), 0);
@@ -260,8 +261,7 @@ TEST_F(StreamingControlsTest, WithoutAResolverAnEventLineIsReportedAndHandlersOf
         TextToComponent(text, nullptr, &form, options);
         ADD_FAILURE() << "the form loaded";
     } catch (const EReadError &e) {
-        EXPECT_NE(e.Message.find("Handler Label2Click does not fit the event OnClick"), std::string::npos)
-            << e.Message;
+        EXPECT_TRUE(Contains(e.Message, "Handler Label2Click does not fit the event OnClick")) << e.Message;
     }
     EXPECT_EQ(form.ComponentCount(), 0);
 }
@@ -271,7 +271,7 @@ TEST_F(StreamingControlsTest, OnlyNamedHandlersAreWritten) {
     const std::unique_ptr<TCustomForm> form(BuildForm());
     auto *label2 = static_cast<TTestLabel *>(form->FindComponent("Label2"));
     label2->OnClick = [](TObject *) {};
-    EXPECT_EQ(ComponentToText(form.get()).find("OnClick"), std::string::npos);
+    EXPECT_TRUE(Lacks(ComponentToText(form.get()), "OnClick"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // back to the same text, references resolved after the tree is read, Loaded once per component,
 // and damaged files raising errors that name the line without leaving anything behind.
 #include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -386,14 +387,14 @@ TEST_F(StreamingTest, ReferencesOutsideTheTree) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetBuddy(), target); // found among the owner's components
     // Written so again although the owner has no name to write.
-    EXPECT_NE(ComponentToText(item).find("Buddy = Outside\n"), std::string::npos);
+    EXPECT_TRUE(Contains(ComponentToText(item), "Buddy = Outside\n"));
     item->SetName("Inner");
     TComponent other(nullptr);
     other.SetName("OtherForm");
     auto *far = new TFormItem(&other);
     far->SetName("Far");
     item->SetBuddy(far);
-    EXPECT_NE(ComponentToText(item).find("Buddy = OtherForm.Far\n"), std::string::npos);
+    EXPECT_TRUE(Contains(ComponentToText(item), "Buddy = OtherForm.Far\n"));
 
     TFormReadOptions options;
     options.FindComponent = [&](const std::string &path) -> TComponent * {
@@ -474,10 +475,10 @@ void ExpectDamaged(TComponent &owner, const std::string &text, Error error, cons
         ADD_FAILURE() << name << ": no exception";
     } catch (const EClassNotFound &e) {
         EXPECT_EQ(error, Error::ClassNotFound) << name << ": " << e.Message;
-        EXPECT_NE(e.Message.find(message), std::string::npos) << name << ": " << e.Message;
+        EXPECT_TRUE(Contains(e.Message, message)) << name << ": " << e.Message;
     } catch (const EReadError &e) {
         EXPECT_EQ(error, Error::Read) << name << ": " << e.Message;
-        EXPECT_NE(e.Message.find(message), std::string::npos) << name << ": " << e.Message;
+        EXPECT_TRUE(Contains(e.Message, message)) << name << ": " << e.Message;
     }
     EXPECT_EQ(owner.ComponentCount(), 0) << name;
     EXPECT_EQ(LiveItems, 0) << name;

@@ -2,6 +2,7 @@
 // raise; file modes create, truncate, open read-only and read-write with the framework's messages;
 // CopyFrom; positions past 4 GiB on a sparse file; string lists through streams and files.
 #include "platform/Classes.h"
+#include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST(StreamsTest, FileErrorsNameTheFileAndTheReason) {
         TFileStream f(testing::TempDir(), TFileMode::fmOpenRead);
         ADD_FAILURE();
     } catch (const EFOpenError &e) {
-        EXPECT_NE(e.Message.find(std::strerror(EISDIR)), std::string::npos);
+        EXPECT_TRUE(Contains(e.Message, std::strerror(EISDIR)));
     }
 }
 
