@@ -17,7 +17,17 @@
 
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
+
+// A process-wide string that start-up fills and any unit may read before. GCC initialises it as a
+// constant; clang 14 cannot so initialise libstdc++ 12's std::string, so there a constructor
+// builds it, ahead of start-up's own (which has priority 200) and destroyed after its end.
+#if defined(__clang__)
+#define KP_STARTUP_STRING [[gnu::init_priority(150)]] std::string
+#else
+#define KP_STARTUP_STRING constinit std::string
+#endif
 
 namespace kp {
 

@@ -3,6 +3,7 @@
 // shut-down it deletes every temporary file still registered.
 #include "foundation/KPUtils.h"
 
+#include "foundation/KPStartup.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@
 namespace kp {
 
 // Constant-initialised, so they hold their first values before any start-up code runs.
-constinit std::string TempDir = ".";
-constinit std::string LogFileName = "kplib.log";
+KP_STARTUP_STRING TempDir = ".";
+KP_STARTUP_STRING LogFileName = "kplib.log";
 
 namespace {
 
