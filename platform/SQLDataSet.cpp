@@ -196,9 +196,9 @@ std::string NewConnectionName() {
     return "kp-connection-" + std::to_string(++counter);
 }
 
-// Calls placeholder(start, end) for each ":name" outside quotes and comments; [start, end) spans
-// the colon and the name.
-template <class F> void ScanPlaceholders(const std::string &sql, F placeholder) {
+// Calls placeholder(start, end) for each ":name" outside quotes and comments, and comment(start,
+// end) for each comment; [start, end) spans the colon and the name, or the whole comment.
+template <class P, class C> void ScanSQL(const std::string &sql, P placeholder, C comment) {
     auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     for (size_t i = 0; i < sql.size(); ++i) {
         const char c = sql[i];
@@ -207,10 +207,14 @@ template <class F> void ScanPlaceholders(const std::string &sql, F placeholder) 
             i = close == std::string::npos ? sql.size() : close;
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             const size_t close = sql.find("*/", i + 2);
-            i = close == std::string::npos ? sql.size() : close + 1;
+            const size_t end = close == std::string::npos ? sql.size() : close + 2;
+            comment(i, end);
+            i = end - 1;
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             const size_t eol = sql.find('\n', i);
-            i = eol == std::string::npos ? sql.size() : eol;
+            const size_t end = eol == std::string::npos ? sql.size() : eol;
+            comment(i, end);
+            i = end;
         } else if (c == ':' && i + 1 < sql.size() && isNameChar(sql[i + 1]) &&
                    (i == 0 || sql[i - 1] != ':')) {
             size_t end = i + 1;
@@ -223,8 +227,10 @@ template <class F> void ScanPlaceholders(const std::string &sql, F placeholder) 
 }
 
 // A statement with its ":name" placeholders turned into "?" and the names in the order they
-// stand, repeats included. Values then bind by position: Qt's own scan for named placeholders
-// reads comments, so that an apostrophe in one ("-- don't") hides the placeholders after it.
+// stand, repeats included. Values then bind by position. Qt scans the text again for named
+// placeholders and reads comments as text: a ":name" there would count as one more value, and an
+// apostrophe ("-- don't") would open a quote that hides what follows. So the comments go to the
+// driver without colons, quotes and brackets.
 struct TPositionalSQL {
     std::string Text;
     std::vector<std::string> Names;
@@ -233,12 +239,26 @@ struct TPositionalSQL {
 TPositionalSQL PositionalSQL(const std::string &sql) {
     TPositionalSQL result;
     size_t copied = 0;
-    ScanPlaceholders(sql, [&](size_t start, size_t end) {
+    const auto copyTo = [&](size_t start) {
         result.Text.append(sql, copied, start - copied);
-        result.Text += '?';
-        result.Names.push_back(sql.substr(start + 1, end - start - 1));
-        copied = end;
-    });
+        copied = start;
+    };
+    ScanSQL(
+        sql,
+        [&](size_t start, size_t end) {
+            copyTo(start);
+            result.Text += '?';
+            result.Names.push_back(sql.substr(start + 1, end - start - 1));
+            copied = end;
+        },
+        [&](size_t start, size_t end) {
+            copyTo(start);
+            for (size_t i = start; i < end; ++i) {
+                const char c = sql[i];
+                result.Text += std::string_view(":'\"`[]").find(c) == std::string_view::npos ? c : ' ';
+            }
+            copied = end;
+        });
     result.Text.append(sql, copied);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 namespace kp {
 
@@ -558,7 +559,10 @@ FormValue VariantToValue(const TVariant &x) {
 
 std::string FloatText(double d, bool markFloat) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    // A whole number past the int64 range would read back as an integer out of range.
+    if (std::fabs(d) >= 0x1p63 && std::string_view(buf, r.ptr).find_first_of(".eE") == std::string_view::npos)
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
     std::string s(buf, r.ptr);
     // A variant must come back as a double, so its text must not read as an integer; nor may a
     // negative zero, which as the integer "-0" would lose its sign.
@@ -963,10 +967,17 @@ private:
         const std::string pad(static_cast<size_t>(indent), ' ');
         FOut += pad + "object " + (c->GetName().empty() ? "" : c->GetName() + ": ") + info->Name + "\n";
         WriteProperties(c, "", indent + 2);
+        FWritten.insert(c);
         std::vector<TComponent *> children;
         c->GetChildren([&](TComponent *child) { children.push_back(child); }, FRoot);
         for (TComponent *child : children)
             WriteObject(child, indent + 2);
+        // Every component the root owns belongs in its file, also those no parent lists (a
+        // parser or a filter in a report that is not a form): a reference to one must load.
+        if (c == FRoot)
+            for (TComponent *owned : std::vector<TComponent *>(FRoot->Components()))
+                if (!FWritten.count(owned))
+                    WriteObject(owned, indent + 2);
         FOut += pad + "end\n";
     }
 
@@ -1098,6 +1109,7 @@ private:
     TComponent *FRoot;
     std::string FOut;
     std::vector<TObject *> FPath;
+    std::unordered_set<const TComponent *> FWritten;
 };
 
 } // namespace streaming_detail

@@ -460,5 +460,29 @@ TEST_F(ReportOperationsTest, OptionsAndTheDefaultFilterGoIntoTheFormFile) {
     EXPECT_EQ(TKPPreviewOptionsDefaults::pdIgnoreDefaults, copy.GetDefaults());
 }
 
+// A parser the report owns is written even when the file nested it in a band: the report's
+// reference to it loads again, and the second save gives the first's text.
+TEST_F(ReportOperationsTest, ANestedParserSurvivesTheSave) {
+    RegisterKPParserClasses();
+    const std::string text = "object Defined: TKPReport\n"
+                             "  ExpressionParser = P\n"
+                             "  object Detail: TKPBand\n"
+                             "    Height = 40\n"
+                             "    object P: TKPExpressionParser\n"
+                             "    end\n"
+                             "  end\n"
+                             "end\n";
+    auto *loaded = dynamic_cast<TKPReport *>(TextToComponent(text, Form));
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, loaded->GetExpressionParser());
+    const std::string saved = ComponentToText(loaded);
+    delete loaded;
+    TKPReport *again = nullptr;
+    ASSERT_NO_THROW(again = dynamic_cast<TKPReport *>(TextToComponent(saved, Form))) << saved;
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(again->FindComponent("P"), again->GetExpressionParser());
+    EXPECT_EQ(saved, ComponentToText(again));
+}
+
 } // namespace
 } // namespace kp::test

@@ -341,6 +341,10 @@ TEST_F(SQLiteFixture, CommentsAndLiteralsHoldNoParameters) {
         "SELECT name FROM customers WHERE id = :id AND name <> ':id' -- what? :other",
         "SELECT `name` FROM customers WHERE id = :id OR id = :id + 10",
         "/* [x] \"y */ SELECT name FROM customers WHERE id = :ID",
+        // However many placeholders a comment holds, none of them counts.
+        "SELECT name /* :y :w */ FROM customers -- :z :v :u\nWHERE id = :id",
+        "SELECT name FROM customers /* :a :b :c :d */ WHERE id = :id /* :e, ':f' */ AND name <> 'x:g'",
+        "-- :a ':b'\n-- :c [:d]\nSELECT name FROM customers WHERE id = :id -- :e :f",
     };
     for (const char *sql : queries) {
         auto set = Query(sql);

@@ -33,6 +33,12 @@ public:
         if (v)
             v->FreeNotification(this);
     }
+    TComponent *GetSource() const { return FSource; }
+    void SetSource(TComponent *v) {
+        FSource = v;
+        if (v)
+            v->FreeNotification(this);
+    }
     TNotifyEvent OnClick;
 
 protected:
@@ -40,11 +46,14 @@ protected:
         TControl::Notification(AComponent, Operation);
         if (Operation == TOperation::opRemove && AComponent == FFocusControl)
             FFocusControl = nullptr;
+        if (Operation == TOperation::opRemove && AComponent == FSource)
+            FSource = nullptr;
     }
 
 private:
     std::string FCaption;
     TControl *FFocusControl = nullptr;
+    TComponent *FSource = nullptr;
 };
 
 // A component without a parent, on the form beside the controls.
@@ -61,6 +70,7 @@ void RegisterTestControls() {
             .Factory()
             .String("Caption", &TTestLabel::GetCaption, &TTestLabel::SetCaption)
             .Object("FocusControl", &TTestLabel::GetFocusControl, &TTestLabel::SetFocusControl)
+            .Object("Source", &TTestLabel::GetSource, &TTestLabel::SetSource)
             .Event("OnClick", "TNotifyEvent", &TTestLabel::OnClick);
         RegisterClass<TTestSource, TComponent>("TTestSource").Factory();
         return true;
@@ -264,6 +274,38 @@ TEST_F(StreamingControlsTest, WithoutAResolverAnEventLineIsReportedAndHandlersOf
         EXPECT_TRUE(Contains(e.Message, "Handler Label2Click does not fit the event OnClick")) << e.Message;
     }
     EXPECT_EQ(form.ComponentCount(), 0);
+}
+
+// A root that is no form writes the components it owns without a parent too, wherever the file
+// nested them: a reference to one loads again, and the second save gives the first's text.
+TEST_F(StreamingControlsTest, ARootThatIsNoFormWritesEveryComponentItOwns) {
+    const char *const text = R"(object Panel1: TTestPanel
+  object Label1: TTestLabel
+    Source = Source2
+  end
+  object Panel2: TTestPanel
+    object Source2: TTestSource
+    end
+  end
+  object Source1: TTestSource
+  end
+end
+)";
+    TComponent host(nullptr);
+    auto *root = dynamic_cast<TTestPanel *>(TextToComponent(text, &host));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->ComponentCount(), 4);
+    const std::string saved = ComponentToText(root);
+    EXPECT_NE(saved.find("object Source1: TTestSource"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("object Source2: TTestSource"), std::string::npos) << saved;
+    TComponent again(nullptr);
+    auto *back = dynamic_cast<TTestPanel *>(TextToComponent(saved, &again));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ComponentCount(), 4);
+    auto *label = static_cast<TTestLabel *>(back->FindComponent("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetSource(), back->FindComponent("Source2"));
+    EXPECT_EQ(ComponentToText(back), saved);
 }
 
 // A handler assigned in code without a name is code, not data: it is not written.

@@ -329,7 +329,9 @@ TEST_F(StreamingTest, StoredTestAndDefaultsDecideWhatIsWritten) {
 }
 
 TEST_F(StreamingTest, FloatsRoundTripExactly) {
-    for (double d : {0.1 + 0.2, 1e300, 5e-324, -2.5, 123456789.125, 1.0 / 3.0, -1e-10}) {
+    // Whole numbers past the int64 range too: their shortest text would read as an integer.
+    for (double d : {0.1 + 0.2, 1e300, 5e-324, -2.5, 123456789.125, 1.0 / 3.0, -1e-10, 9223372036854775807.0,
+                     -9223372036854775808.0, 1e19, 4611686018427387904.0}) {
         auto *item = new TFormItem(&Owner);
         item->SetRatio(d);
         item->SetValue(TVariant(d));
