@@ -6,6 +6,7 @@
 #include "engine/KPSitePublish.h"
 #include "foundation/KPConsts.h"
 #include "platform/DB.h"
+#include "platform/ScopeGuard.h"
 
 namespace kp {
 
@@ -211,21 +212,37 @@ void TKPCustomGroup::InternalPrint() {
     }
     BeginRun();
     LastKey = GetKey();
+    bool broke = false;
     for (bool first = true; !skipper->Eof && !report->GetCanceled(); first = false) {
         BreakDetected = false;
         // The record that breaks stays current for the group's next run.
-        if (!first && CheckBreak())
+        if (!first && CheckBreak()) {
+            broke = true;
             break;
+        }
         skipper->Moved = false;
         PrintDetails();
-        if (BreakDetected)
+        if (BreakDetected) {
+            broke = true;
             break;
+        }
         if (!skipper->Moved)
             skipper->DataNext();
     }
-    EndRun();
+    EndRunOnLastRecord(broke ? skipper->ActiveDataSet() : nullptr);
     if (GetPageBreaking() == TKPPageBreaking::pbAfterPrint)
         report->InvalidatePage();
+}
+
+void TKPCustomGroup::EndRunOnLastRecord(TDataSet *BrokenSet) {
+    // The closing bands (and headers repeated where they move to a new page) belong to the group
+    // that ends: they read its last record, and the record that broke comes back for the next run.
+    const bool lookedBack = BrokenSet && BrokenSet->BeginLookBack();
+    ScopeExit back([&] {
+        if (lookedBack)
+            BrokenSet->EndLookBack();
+    });
+    EndRun();
 }
 
 void TKPCustomGroup::ComputeDetail(TObject *Sender) {

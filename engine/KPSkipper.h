@@ -46,11 +46,11 @@ public:
     void PrintAnything();
 
     void InternalPrint() override; // the record loop
+    // The data set of the data source when it exists and is active, else none.
+    TDataSet *ActiveDataSet() const;
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
-    // The data set of the data source when it exists and is active, else none.
-    TDataSet *ActiveDataSet() const;
 
 private:
     // Positions on the first (First) or next record; answers whether there is one.
@@ -95,6 +95,9 @@ private:
     // An enclosing group whose key changed: an inner run must end with it.
     bool EnclosingGroupBreaks();
     bool KeyChanged();
+    // EndRun on the group's last record when BrokenSet (the data set whose record broke the
+    // run) can show it again.
+    void EndRunOnLastRecord(TDataSet *BrokenSet);
 
     std::string FDataFields;
     std::string FDataFormula;

@@ -82,7 +82,8 @@ TField *RequestDataField(const TComponent &Control, const TDataSource *Source, c
 }
 
 bool IsOnRecord(const TDataSet *DataSet) {
-    return DataSet && DataSet->GetActive() && !DataSet->Eof();
+    // Past the end the last record stays current: the closing bands read it.
+    return DataSet && DataSet->GetActive() && !DataSet->IsEmpty();
 }
 
 // ---------------------------------------------------------------------------------------------

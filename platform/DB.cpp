@@ -422,6 +422,8 @@ void TDataSet::Close() {
     FEof = FBof = true;
     FRecNo = 0;
     FRecord.clear();
+    FPrevious.clear();
+    FHasPrevious = FLookingBack = false;
     FFields.erase(
         std::remove_if(FFields.begin(), FFields.end(), [](const auto &f) { return f->FAutoCreated; }),
         FFields.end());
@@ -440,6 +442,7 @@ void TDataSet::SetActive(bool value) {
 void TDataSet::First() {
     if (!FActive)
         DatabaseError("Cannot perform this operation on a closed dataset");
+    DropLookBack();
     if (!InternalAtFirst()) {
         FRecNo = 0;
         InternalFirst();
@@ -453,6 +456,7 @@ void TDataSet::First() {
 void TDataSet::Next() {
     if (!FActive)
         DatabaseError("Cannot perform this operation on a closed dataset");
+    DropLookBack();
     if (FEof)
         return;
     Fetch();
@@ -462,16 +466,52 @@ void TDataSet::Next() {
 }
 
 void TDataSet::Fetch() {
-    // The set's own buffer is filled in place: no allocation per record for a long walk.
-    if (InternalNext(FRecord)) {
+    // The set's own buffers are filled in place: no allocation per record for a long walk. The
+    // record read before stays at hand for a look back.
+    std::swap(FRecord, FPrevious);
+    bool fetched = false;
+    try {
+        fetched = InternalNext(FRecord);
+    } catch (...) {
+        std::swap(FRecord, FPrevious); // a record that fails to read leaves the last one current
+        throw;
+    }
+    if (fetched) {
+        FHasPrevious = FRecNo > 0;
         FEof = false;
         ++FRecNo;
         return;
     }
+    std::swap(FRecord, FPrevious);
     // At the end the last record stays current, as the framework keeps it; an empty set reads Null.
     FEof = true;
     if (FRecNo == 0)
         std::fill(FRecord.begin(), FRecord.end(), NullValue());
+}
+
+bool TDataSet::BeginLookBack() {
+    if (!FActive || !FHasPrevious || FLookingBack)
+        return false;
+    std::swap(FRecord, FPrevious);
+    --FRecNo;
+    FLookingBack = true;
+    DataEvent();
+    return true;
+}
+
+void TDataSet::EndLookBack() {
+    if (!FLookingBack)
+        return;
+    DropLookBack();
+    DataEvent();
+}
+
+void TDataSet::DropLookBack() {
+    if (!FLookingBack)
+        return;
+    std::swap(FRecord, FPrevious);
+    ++FRecNo;
+    FLookingBack = false;
 }
 
 // Scroll events are the host's and fire whatever the controls do; only links pause.

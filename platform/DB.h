@@ -310,6 +310,13 @@ public:
     // The current record's value at a field position (Unassigned without a current record).
     const TVariant &GetFieldValue(int fieldNo) const;
 
+    // Shows the record before the current one until EndLookBack: a report's closing bands read
+    // the last record of a group while the record that ended it is already read. False where
+    // there is none (at the first record, or already looking back). Links follow both moves;
+    // moving the set ends the look back first.
+    bool BeginLookBack();
+    void EndLookBack();
+
     std::function<void(TDataSet *)> AfterOpen;
     std::function<void(TDataSet *)> AfterScroll;
 
@@ -360,11 +367,16 @@ private:
         bool FFollowing = false;
     };
     void Fetch();
+    // Puts the current record back in place of the one before it, without telling the links.
+    void DropLookBack();
     void DataEvent();
     void Scrolled();
 
     std::vector<std::unique_ptr<TField>> FFields;
     std::vector<TVariant> FRecord;
+    std::vector<TVariant> FPrevious; // the record before FRecord, while FHasPrevious
+    bool FHasPrevious = false;
+    bool FLookingBack = false; // FRecord and FPrevious are swapped
     std::vector<TDataSource *> FSources;
     TMasterLink FMasterLink{this};
     std::string FMasterFields;

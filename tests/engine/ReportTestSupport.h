@@ -49,7 +49,7 @@ public:
         if (FDataField.empty() || !IsPreparing())
             return FText;
         TDataSet *set = FDataSource ? FDataSource->GetDataSet() : nullptr;
-        const TField *field = set && set->GetActive() && !set->Eof() ? set->FindField(FDataField) : nullptr;
+        const TField *field = IsOnRecord(set) ? set->FindField(FDataField) : nullptr;
         return FText + (field ? field->GetDisplayText() : std::string());
     }
     void InternalPrint() override {

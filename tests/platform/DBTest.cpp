@@ -66,6 +66,24 @@ protected:
         set->SetSQL(sql);
         return set;
     }
+    // The customers, open, and their orders following them.
+    struct TMasterDetail {
+        std::unique_ptr<TSQLDataSet> Master;
+        std::unique_ptr<TDataSource> Source;
+        std::unique_ptr<TSQLDataSet> Detail;
+    };
+    TMasterDetail MasterDetail() {
+        TMasterDetail sets{Query("SELECT id, name FROM customers ORDER BY id"),
+                           std::make_unique<TDataSource>(),
+                           Query("SELECT id FROM orders WHERE customer_id = :customer_id ORDER BY id")};
+        sets.Source->SetDataSet(sets.Master.get());
+        sets.Detail->SetMasterSource(sets.Source.get());
+        sets.Detail->SetMasterFields("id");
+        sets.Detail->SetDetailFields("customer_id");
+        sets.Master->Open();
+        sets.Detail->Open();
+        return sets;
+    }
     std::unique_ptr<TSQLConnection> Connection;
 
 private:
@@ -268,15 +286,9 @@ TEST_F(SQLiteFixture, NullsReadAsNullAndEmptyText) {
 }
 
 TEST_F(SQLiteFixture, DetailFollowsMaster) {
-    auto master = Query("SELECT id, name FROM customers ORDER BY id");
-    TDataSource source;
-    source.SetDataSet(master.get());
-    auto detail = Query("SELECT id FROM orders WHERE customer_id = :customer_id ORDER BY id");
-    detail->SetMasterSource(&source);
-    detail->SetMasterFields("id");
-    detail->SetDetailFields("customer_id");
-    master->Open();
-    detail->Open();
+    const TMasterDetail sets = MasterDetail();
+    TSQLDataSet *master = sets.Master.get();
+    TSQLDataSet *detail = sets.Detail.get();
     std::vector<std::string> seen;
     for (master->First(); !master->Eof(); master->Next()) {
         std::string ids;
@@ -285,6 +297,35 @@ TEST_F(SQLiteFixture, DetailFollowsMaster) {
         seen.push_back(master->FieldByName("name")->GetAsString() + ": " + ids);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Ann: 10 11 ", "Bob: ", "Cid: 12 "}));
+}
+
+// A report's closing bands read the record before the one that ended a group: the set shows it
+// for a while, its details follow, and the walk goes on where it was.
+TEST_F(SQLiteFixture, ALookBackShowsThePreviousRecordUntilItEnds) {
+    const TMasterDetail sets = MasterDetail();
+    TSQLDataSet *master = sets.Master.get();
+    TSQLDataSet *detail = sets.Detail.get();
+    const auto name = [&] { return master->FieldByName("name")->GetAsString(); };
+    EXPECT_FALSE(master->BeginLookBack()); // nothing before the first record
+    master->Next();
+    master->Next();
+    ASSERT_TRUE(master->BeginLookBack());
+    EXPECT_EQ("Bob", name());
+    EXPECT_EQ(2, master->GetRecNo());
+    EXPECT_TRUE(detail->Eof());            // Bob has no orders
+    EXPECT_FALSE(master->BeginLookBack()); // one record back at most
+    master->EndLookBack();
+    EXPECT_EQ("Cid", name());
+    EXPECT_EQ(3, master->GetRecNo());
+    EXPECT_EQ("12", detail->FieldByName("id")->GetAsString());
+    // Past the end the last record stays current; moving ends a look back first.
+    master->Next();
+    EXPECT_TRUE(master->Eof());
+    EXPECT_EQ("Cid", name());
+    ASSERT_TRUE(master->BeginLookBack());
+    master->First();
+    EXPECT_EQ("Ann", name());
+    EXPECT_FALSE(master->BeginLookBack());
 }
 
 TEST_F(SQLiteFixture, DriverErrorsCarryTheDriverMessage) {
