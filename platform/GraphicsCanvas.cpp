@@ -1,17 +1,22 @@
 // The canvas: the framework's drawing calls on a QPainter, keeping the pixel conventions the
-// report's pages are measured with. One-pixel lines are laid out here pixel by pixel (start
-// included, end left out, as the framework draws them) because Qt's cosmetic lines choose their
-// own end pixel; wider pens go to Qt with round caps centred on the pixel grid.
+// report's pages are measured with. On a bitmap, one-pixel lines are laid out here pixel by pixel
+// (start included, end left out, as the framework draws them) because Qt's cosmetic lines choose
+// their own pixels; on other devices (a printer's PDF) a one-pixel line is one stroked path as
+// wide as a pixel of the page is there, covering the same pixels of the page. Wider pens go to Qt
+// with round caps centred on the pixel grid.
 #include "GraphicsQt.h"
 
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace kp {
 
@@ -234,6 +239,74 @@ void LinePixels(QPoint a, QPoint b, const QRect &bounds, QPolygon &out) {
     }
 }
 
+// A device of pixels (a bitmap): one-pixel lines are plotted there pixel by pixel.
+bool PixelDevice(const QPainter &p) {
+    const QPaintEngine *engine = p.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster;
+}
+
+// The device width of one pixel of the page (pages are laid out at 96 pixels per inch), at
+// least the device's own thinnest line.
+double PagePixelWidth(const QPainter &p) {
+    const QPaintDevice *device = p.device();
+    return device ? std::max(1.0, device->logicalDpiX() / 96.0) : 1.0;
+}
+
+// The part of the drawing plane the device shows, in the painter's coordinates, widened by
+// Margin: lines are cut to it, so that a line of 2^31 units is not dashed over its whole length.
+QRectF ShownPlane(const QPainter &p, double Margin) {
+    const QPaintDevice *device = p.device();
+    const QRectF all = device ? QRectF(0, 0, device->width(), device->height()) : QRectF();
+    return p.worldTransform().inverted().mapRect(all).adjusted(-Margin, -Margin, Margin, Margin);
+}
+
+QPointF Towards(const QPointF &from, const QPointF &to, double distance) {
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    return length > 0 ? from + d * (distance / length) : from;
+}
+
+// The path of a line of width W through the vertices, covering the page pixels the framework
+// plots: a vertex is the top-left corner of its pixel, so the path runs through the pixels'
+// centres; an open line starts at the edge of its first pixel and ends before its last one.
+QPainterPath ThinPath(std::span<const QPoint> vertices, bool closed, double w, const QRectF &box) {
+    std::vector<QPointF> points;
+    points.reserve(vertices.size());
+    for (const QPoint &v : vertices) {
+        const QPointF centre(v.x() + w / 2, v.y() + w / 2);
+        if (points.empty() || points.back() != centre)
+            points.push_back(centre);
+    }
+    QPainterPath path;
+    if (points.size() < 2)
+        return path;
+    if (closed && points.size() > 2 && points.front() == points.back())
+        points.pop_back();
+    if (!closed) {
+        points.front() = Towards(points.front(), points[1], -w / 2);
+        const QPointF before = points[points.size() - 2];
+        points.back() = Towards(points.back(), before, w / 2);
+    } else {
+        points.push_back(points.front());
+    }
+    bool cut = false;
+    for (size_t i = 1; i < points.size(); ++i) {
+        QPointF a = points[i - 1];
+        QPointF b = points[i];
+        if (!(box.contains(a) && box.contains(b))) {
+            cut = true;
+            if (!ClipSegment(a, b, box))
+                continue;
+        }
+        if (path.elementCount() == 0 || path.currentPosition() != a)
+            path.moveTo(a);
+        path.lineTo(b);
+    }
+    if (closed && !cut)
+        path.closeSubpath();
+    return path;
+}
+
 // The pen's part of a canvas: how to stroke one-pixel and wide outlines.
 struct Stroke {
     const TPen &Pen;
@@ -242,8 +315,13 @@ struct Stroke {
     bool Visible() const { return Pen.GetStyle() != TPenStyle::psClear && Pen.GetMode() != TPenMode::pmNop; }
     bool Wide() const { return Pen.GetWidth() > 1; }
 
-    // One-pixel outline through the given vertices, each segment without its end pixel.
-    void Cosmetic(QPainter &p, std::span<const QPoint> vertices) const {
+    // One-pixel outline through the given vertices, each segment without its end pixel; a
+    // closed outline returns to its first vertex.
+    void Cosmetic(QPainter &p, std::span<const QPoint> vertices, bool closed = false) const {
+        if (!PixelDevice(p)) {
+            Stroked(p, vertices, closed);
+            return;
+        }
         QPolygon pixels;
         for (size_t i = 1; i < vertices.size(); ++i)
             LinePixels(vertices[i - 1], vertices[i], QRect(0, 0, p.device()->width(), p.device()->height()),
@@ -276,6 +354,41 @@ struct Stroke {
             ApplyMode(p, Pen.GetMode(), back);
             Plot(p, off, back);
         }
+    }
+
+    // The one-pixel line on a device without pixels of the page's size: one path, dashed by the
+    // pen's pattern in page pixels, its gaps stroked in the brush colour while that is solid.
+    void Stroked(QPainter &p, std::span<const QPoint> vertices, bool closed) const {
+        const double w = PagePixelWidth(p);
+        const std::span<const int> dashes = CosmeticDashes(Pen.GetStyle());
+        int period = 0;
+        for (const int d : dashes)
+            period += d;
+        const QPainterPath path = ThinPath(vertices, closed, w, ShownPlane(p, w * (period + 2)));
+        if (path.isEmpty())
+            return;
+        QColor color = ToQColor(Pen.GetColor());
+        if (!ApplyMode(p, Pen.GetMode(), color))
+            return;
+        QPen pen(color, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        if (!dashes.empty()) {
+            pen.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
+            if (Brush.GetStyle() == TBrushStyle::bsSolid) {
+                // The gaps: the pattern turned by one step, so that it starts with the first
+                // dash as a gap.
+                QList<qreal> gaps(dashes.begin() + 1, dashes.end());
+                gaps.append(dashes.front());
+                QColor back = ToQColor(Brush.GetColor());
+                ApplyMode(p, Pen.GetMode(), back);
+                QPen gapPen = pen;
+                gapPen.setColor(back);
+                gapPen.setDashPattern(gaps);
+                gapPen.setDashOffset(period - dashes.front());
+                p.strokePath(path, gapPen);
+                ApplyMode(p, Pen.GetMode(), color);
+            }
+        }
+        p.strokePath(path, pen);
     }
 
     QPen WidePen(QPainter &p, bool &visible) const {
@@ -414,7 +527,7 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
     if (!stroke.Wide()) {
         QPolygon closed = poly;
         closed.append(poly.first());
-        stroke.Cosmetic(*p, Vertices(closed));
+        stroke.Cosmetic(*p, Vertices(closed), true);
         return;
     }
     stroke.WideOutline(*p, [&] { p->drawPolygon(QPolygonF(poly).translated(0.5, 0.5)); });
@@ -449,7 +562,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
             stroke.Cosmetic(*p, line);
             return;
         }
-        stroke.Cosmetic(*p, corners);
+        stroke.Cosmetic(*p, corners, true);
         return;
     }
     const double w = FPen->GetWidth();
@@ -488,10 +601,16 @@ void TCanvas::CurvedShape(const TRect &Rect, const std::function<void(QPainter &
     if (!visible)
         return;
     double inset = 0.5;
-    if (!stroke.Wide())
+    if (!stroke.Wide() && PixelDevice(*p)) {
         pen.setWidth(0);
-    else if (FPen->GetStyle() == TPenStyle::psInsideFrame)
+    } else if (!stroke.Wide()) {
+        // As wide as a pixel of the page, inside the shape's bounds as on a bitmap.
+        inset = PagePixelWidth(*p) / 2;
+        pen.setWidthF(inset * 2);
+        pen.setCapStyle(Qt::FlatCap);
+    } else if (FPen->GetStyle() == TPenStyle::psInsideFrame) {
         inset = FPen->GetWidth() / 2.0;
+    }
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
     Draw(*p, ToQRectF(r).adjusted(inset, inset, -inset, -inset));

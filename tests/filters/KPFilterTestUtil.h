@@ -16,10 +16,10 @@ namespace kp::test {
 constexpr double A4Width = 210;
 constexpr double A4Height = 297;
 
-// A page of the given paper (millimetres, orientation code 1 or 2) laid out as the report engine
-// lays it out: pixel size of the oriented sheet, paper macros, one text.
-inline TKPGraphicSurface *PaperPage(const std::string &Text, double Width = A4Width, double Height = A4Height,
-                                    int Orientation = 1) {
+// An empty page of the given paper (millimetres, orientation code 1 or 2) laid out as the report
+// engine lays it out: pixel size of the oriented sheet, paper macros.
+inline TKPGraphicSurface *EmptyPaperPage(double Width = A4Width, double Height = A4Height,
+                                         int Orientation = 1) {
     auto *page = new TKPGraphicSurface;
     const bool landscape = Orientation == 2;
     page->Width = Round((landscape ? Height : Width) * 96 / 25.4);
@@ -27,6 +27,13 @@ inline TKPGraphicSurface *PaperPage(const std::string &Text, double Width = A4Wi
     page->SetOrientation(static_cast<TKPMetaOrientation>(Orientation));
     page->SetPaperWidth(Width);
     page->SetPaperHeight(Height);
+    return page;
+}
+
+// The same with one text.
+inline TKPGraphicSurface *PaperPage(const std::string &Text, double Width = A4Width, double Height = A4Height,
+                                    int Orientation = 1) {
+    TKPGraphicSurface *page = EmptyPaperPage(Width, Height, Orientation);
     page->GetFont()->SetName("Arial");
     page->GetFont()->SetSize(28);
     page->TextOut(96, 96, Text);

@@ -9,6 +9,7 @@
 #include "foundation/KPPrinters.h"
 #include "platform/Printers.h"
 #include "platform/Threads.h"
+#include "tests/filters/PDFTestSupport.h"
 #include "tests/support/KPPrintQueue.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,115 @@ TEST_F(KPSpoolFilterTest, PagesArePlacedOnTheSheetInBothOrientations) {
         EXPECT_NEAR(ink->Right, p.Right, 1);
         EXPECT_NEAR(ink->Bottom, p.Bottom, 1);
         RemoveFiles(pdfs);
+    }
+}
+
+// A page of the given paper without texts (fonts differ between painters): one-pixel lines only.
+TKPGraphicSurface *BlankPage(int Orientation) {
+    TKPGraphicSurface *page = EmptyPaperPage(A4Width, A4Height, Orientation);
+    page->GetPen()->SetColor(clBlack);
+    page->GetPen()->SetWidth(1);
+    page->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    return page;
+}
+
+// Every kind of one-pixel line, each in a place of its own. Without antialiasing the reader
+// draws a slanted line over every pixel it touches (two or three thick), so lines do not cross
+// and corners are blunt, where that would reach more than a pixel beyond the painted line.
+TKPGraphicSurface *ThinLinePage(int Orientation) {
+    TKPGraphicSurface *page = BlankPage(Orientation);
+    page->MoveTo(100, 100); // horizontal, vertical, slanted both ways
+    page->LineTo(400, 100);
+    page->MoveTo(100, 130);
+    page->LineTo(100, 330);
+    page->MoveTo(130, 130);
+    page->LineTo(330, 250);
+    page->MoveTo(340, 330);
+    page->LineTo(390, 140);
+    page->Polyline({{400, 130}, {480, 180}, {520, 280}, {620, 320}}, 3);
+    page->Polygon({{130, 450}, {180, 390}, {260, 390}, {300, 450}, {260, 510}, {180, 510}}, 5);
+    page->Ellipse(350, 380, 550, 520);
+    page->Rectangle(580, 380, 680, 520);
+    page->GetPen()->SetStyle(TPenStyle::psDash);
+    page->MoveTo(100, 560);
+    page->LineTo(600, 560);
+    page->GetPen()->SetStyle(TPenStyle::psDashDot);
+    page->MoveTo(100, 580);
+    page->LineTo(600, 580);
+    page->GetPen()->SetStyle(TPenStyle::psSolid);
+    page->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    page->GetBrush()->SetColor(clBlack);
+    page->FillRect(Rect(100, 620, 600, 680));
+    page->GetPen()->SetColor(clWhite); // a white line over the dark fill
+    page->MoveTo(110, 650);
+    page->LineTo(590, 650);
+    page->MoveTo(300, 625);
+    page->LineTo(300, 676);
+    return page;
+}
+
+// The painting turned as the queue turns a landscape page onto its portrait sheet: the page's
+// left edge along the sheet's bottom.
+std::unique_ptr<TBitmap> OntoPortraitSheet(const TBitmap &Page) {
+    const int w = Page.GetWidth();
+    const int h = Page.GetHeight();
+    auto sheet = std::make_unique<TBitmap>(h, w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sheet->ScanLine(w - 1 - x)[y] = Page.ScanLine(y)[x];
+    return sheet;
+}
+
+// The printed sheet, rendered at 96 dpi, shows each line where the library's own painting of the
+// page has it (within a pixel), in both orientations: no line is lost, dotted or doubled.
+TEST_F(KPSpoolFilterTest, OnePixelLinesPrintWhereThePagePaintsThem) {
+    for (const int orientation : {1, 2}) {
+        SCOPED_TRACE(orientation);
+        TKPGraphicStorage store(&FOwner);
+        TKPGraphicSurface *page = ThinLinePage(orientation);
+        store.Add(page);
+        const std::unique_ptr<TBitmap> painted = PaintPage(*page);
+        const std::unique_ptr<TBitmap> turned = orientation == 2 ? OntoPortraitSheet(*painted) : nullptr;
+        const std::string title = JobTitle("thin_lines_" + IntToStr(orientation));
+        FilterPages(&store, nullptr, 1, -1, false);
+        const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+        ASSERT_EQ(pdfs.size(), 1u);
+        const std::unique_ptr<TBitmap> rendered = RenderPdfPage(pdfs[0].string(), 1);
+        ASSERT_TRUE(rendered);
+        EXPECT_EQ(CountMismatches(turned ? *turned : *painted, *rendered), 0);
+        RemoveFiles(pdfs);
+    }
+}
+
+// A line is one path, whatever its length: the job grows with the lines, not with their pixels.
+TEST_F(KPSpoolFilterTest, AJobGrowsWithItsLinesNotWithTheirLength) {
+    const auto jobSize = [&](int Lines, int Length, TPenStyle Style) -> uintmax_t {
+        TKPGraphicStorage store(&FOwner);
+        TKPGraphicSurface *page = BlankPage(1);
+        page->GetPen()->SetStyle(Style);
+        for (int i = 0; i < Lines; ++i) {
+            page->MoveTo(50, 50 + 10 * i);
+            page->LineTo(50 + Length, 50 + 10 * i + Length / 3);
+        }
+        store.Add(page);
+        const std::string title =
+            JobTitle("size_" + IntToStr(Lines) + "_" + IntToStr(Length) + "_" + IntToStr(int(Style)));
+        FilterPages(&store, nullptr, 1, -1, false);
+        const std::vector<fs::path> pdfs = WaitForPdfs(title, 1);
+        if (pdfs.size() != 1)
+            return 0;
+        const uintmax_t size = fs::file_size(pdfs[0]);
+        RemoveFiles(pdfs);
+        return size;
+    };
+    for (const TPenStyle style : {TPenStyle::psSolid, TPenStyle::psDot}) {
+        SCOPED_TRACE(int(style));
+        const uintmax_t shortLines = jobSize(20, 6, style);
+        const uintmax_t longLines = jobSize(20, 690, style);
+        const uintmax_t moreLines = jobSize(80, 6, style);
+        ASSERT_GT(shortLines, 0u);
+        EXPECT_LT(longLines, shortLines + 1024) << shortLines;
+        EXPECT_GT(moreLines, shortLines);
     }
 }
 
