@@ -161,7 +161,7 @@ bool TKPCustomReport::RunPreparation() {
 }
 
 void TKPCustomReport::PrintRecords() {
-    while (!Eof && !Master()->GetCanceled()) {
+    while (!Eof && !GetChainCanceled()) {
         Moved = false;
         PrintDetails();
         if (!Moved)

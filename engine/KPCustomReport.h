@@ -54,6 +54,8 @@ public:
 
     TKPReportState GetReportState() const { return FReportState; }
     bool GetCanceled() const { return FCanceled; }
+    // The cancel of the chain, kept by its first report: every loop of every report stops at it.
+    bool GetChainCanceled() const { return Master()->FCanceled; }
     TKPGraphicStorage *GetPages() const { return FPages; }
     TKPGraphicSurface *GetPageSurface() const { return FPageSurface.get(); }
     TDateTime GetPrepareTime() const { return FPrepareTime; }

@@ -117,7 +117,9 @@ void TKPCustomSkipper::InternalPrint() {
     }
     BeginRun();
     DataFirst();
-    while (!Eof && !report->GetCanceled()) {
+    // A cancel reaches the chain's first report (its progress window, or Cancel on any report of
+    // the chain): a follower's loops test that one, or they would read all their data first.
+    while (!Eof && !report->GetChainCanceled()) {
         Moved = false;
         PrintDetails();
         if (!Moved)
@@ -213,7 +215,7 @@ void TKPCustomGroup::InternalPrint() {
     BeginRun();
     LastKey = GetKey();
     bool broke = false;
-    for (bool first = true; !skipper->Eof && !report->GetCanceled(); first = false) {
+    for (bool first = true; !skipper->Eof && !report->GetChainCanceled(); first = false) {
         BreakDetected = false;
         // The record that breaks stays current for the group's next run.
         if (!first && CheckBreak()) {

@@ -203,6 +203,73 @@ TEST_F(ReportTest, ACancelOfTheFirstReportStopsItsFollowers) {
     EXPECT_EQ(TKPReportState::rsAbout, second->GetReportState());
 }
 
+// A follower over 200 SQLite rows, read inside a group or a sub-detail of its own, cancelled at
+// the 30th: through Cancel on the first report, or the progress window's button.
+struct TChainCancelCase {
+    const char *Name;
+    bool SubDetail; // else a group
+    bool Window;    // else Cancel on the first report
+};
+
+class ChainCancelTest : public ReportTest, public ::testing::WithParamInterface<TChainCancelCase> {};
+
+TEST_P(ChainCancelTest, EveryLoopOfAFollowerStopsAtTheChainsCancel) {
+    const TChainCancelCase &k = GetParam();
+    TTempFolder temp;
+    TCustomerDatabase db(temp.File("chain.sqlite"));
+    db.Connection->StartTransaction();
+    db.AddCustomer(1, "Customer 1", "Lisbon");
+    for (int i = 1; i <= 200; ++i) {
+        if (!k.SubDetail && i > 1)
+            db.AddCustomer(i, "Customer " + std::to_string(i), "Lisbon");
+        db.AddOrder(i, 1, "Item " + std::to_string(i));
+    }
+    db.Connection->Commit();
+    TDataSource *customers = db.Query("SELECT id, name, city FROM customer ORDER BY id");
+    TKPReport *second = NewReport("Report2");
+    Report->SetNextReport(second);
+    Report->SetShowProgress(k.Window);
+    Paged(Report, 1);
+    second->SetDataSource(customers);
+    TKPCustomPager *loop = nullptr;
+    TDataSource *read = customers;
+    if (k.SubDetail) {
+        read = db.Query("SELECT id, customer, item FROM orders WHERE customer = :customer ORDER BY id",
+                        customers, "id", "customer");
+        auto *sub = Create<TKPSubDetail>(Form);
+        sub->SetName("Orders");
+        sub->SetParent(second);
+        sub->SetDataSource(read);
+        loop = sub;
+    } else {
+        loop = AddGroup(second, "City", "city");
+    }
+    TKPBand *detail = AddBand(loop, TKPBandType::btDetail, 20, "LoopDetail");
+    int rows = 0;
+    detail->AfterPrint = [&](TObject *) {
+        if (++rows != 30)
+            return;
+        if (k.Window)
+            Report->GetProgressForm()->BitBtnCancel->Click();
+        else
+            Report->Cancel();
+    };
+    int readAfterCancel = 0;
+    read->GetDataSet()->AfterScroll = [&](TDataSet *) { readAfterCancel += Report->GetCanceled(); };
+    EXPECT_FALSE(Prepare());
+    EXPECT_EQ(30, rows);
+    // At most the step that ended the 30th record, and the master's that ended its orders.
+    EXPECT_LE(readAfterCancel, 2);
+    EXPECT_EQ(TKPReportState::rsAbout, second->GetReportState());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ChainCancelTest,
+                         ::testing::Values(TChainCancelCase{"Group", false, false},
+                                           TChainCancelCase{"GroupFromTheWindow", false, true},
+                                           TChainCancelCase{"SubDetail", true, false},
+                                           TChainCancelCase{"SubDetailFromTheWindow", true, true}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 TEST_F(ReportTest, ChainsThatLeadBackAreRefused) {
     TKPReport *b = NewReport("B");
     TKPReport *c = NewReport("C");
