@@ -74,7 +74,8 @@ void PlaceParts(TKPRichWord &Word) {
     for (TKPRichElement *e : Word.GetElements()) {
         auto &part = static_cast<TKPRichWordPart &>(*e);
         part.Left = left;
-        // On the word's baseline: a part of a smaller font sits on the same line as the others.
+        // On the word's baseline, which is the line's: the part's top is the line's ascent less
+        // the part's own ascent, so a part of a smaller font sits on the same line as the others.
         part.Top = bottom - part.Height - descent + part.Descent;
         left = ToPixel(static_cast<int64_t>(left) + part.Width);
     }
@@ -130,6 +131,9 @@ void TKPRichParser::FormatParagraph(TKPRichParagraph &Paragraph, int64_t Width, 
                 break;
             }
             word->Left = ToPixel(left);
+            // The line's baseline lies its descent above its bottom. The parts are placed from
+            // their own word's descent (PlaceParts): taking the line's descent there as well
+            // would count it twice and lift every part above the line.
             word->Top = ToPixel(Y + line.Height - size.Y - line.Descent + word->GetBaseLine());
             PlaceParts(*word);
             FExtent.X = std::max(FExtent.X, ToPixel(left + size.X));
@@ -165,12 +169,15 @@ template <typename Target> void TKPRichParser::ApplyStyle(const TKPRichStyle &St
     set(TFontStyle::fsItalic, Style.Italic);
     set(TFontStyle::fsUnderline, Style.Underline);
     font.SetStyle(styles);
-    const auto rgb = [this](int Index) {
+    // Index 0, and the table's empty entry, are the default colour.
+    const auto colour = [this](int Index, TColor Default) {
+        if (Index == 0)
+            return Default;
         const TKPRichColor &c = GetColor(Index - 1);
-        return RGB(c.Red, c.Green, c.Blue);
+        return c.Auto ? Default : RGB(c.Red, c.Green, c.Blue);
     };
-    Into.GetBrush()->SetColor(Style.BackColor ? rgb(Style.BackColor) : clWindow);
-    font.SetColor(Style.ForeColor ? rgb(Style.ForeColor) : clWindowText);
+    Into.GetBrush()->SetColor(colour(Style.BackColor, clWindow));
+    font.SetColor(colour(Style.ForeColor, clWindowText));
 }
 
 void TKPRichParser::CopyStyleToCanvas(const TKPRichStyle &Style, TCanvas &Target) const {

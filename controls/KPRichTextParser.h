@@ -30,13 +30,14 @@ struct TKPRichLimits {
     static constexpr size_t MaxTextBytes = 16u << 20; // bytes read of a text; the rest is ignored
     static constexpr int MaxElements = 100000;        // paragraphs, word parts and tabs together
     static constexpr int MaxTableEntries = 4096;      // fonts, and colours, kept from their tables
-    static constexpr int MaxGroupDepth = 64;          // nesting that ReadAnyImage follows
+    static constexpr int MaxGroupDepth = 1024;        // groups read; deeper ones are passed over
     static constexpr size_t MaxPartBytes = 4096;      // longer runs become several parts of a word
     static constexpr int MaxFontSize = 3276;          // half-points (1638 points)
 };
 
-// A character style: font size in half-points (0: none given), font index into the font table,
-// colour indexes into the colour table (0: the default colour, n: the n-th entry).
+// A character style: font size in half-points (0: none given), font index (a position in the font
+// table, -1 for none), colour indexes into the colour table (0: the default colour, n: the n-th
+// entry as written, so \cf0 is 1).
 class TKPRichStyle : public TObject {
 public:
     void Clear();
@@ -61,6 +62,7 @@ public:
 
 class TKPRichColor : public TObject {
 public:
+    bool Auto = false; // the table's empty entry: the default colour
     uint8_t Red = 0;
     uint8_t Green = 0;
     uint8_t Blue = 0;
@@ -164,9 +166,12 @@ public:
 
     TKPRichStyle *NeedCurrentStyle();
     TKPRichParagraph *NeedCurrentParagraph();
-    TKPRichParagraph *NewParagraph(bool ClearStyle);
+    // A new paragraph with the paragraph properties of the current one.
+    TKPRichParagraph *NewParagraph();
     // Entries by position; an index outside the table gives a default entry ("Arial", black).
     const TKPRichFont &GetFont(int Index) const;
+    // The position of the font numbered Number, -1 when the table has none.
+    int FindFont(int Number) const;
     const TKPRichColor &GetColor(int Index) const;
     int GetFontCount() const { return static_cast<int>(FFonts.size()); }
     int GetColorCount() const { return static_cast<int>(FColors.size()); }
@@ -205,11 +210,11 @@ protected:
     bool ReadDocument();
     bool ReadFileHeader();
     bool ReadFontTable();
-    bool ReadFontItem();
     bool ReadColorTable();
-    bool ReadColorItem();
     bool ReadDocumentBody();
-    bool ReadAnyImage(int Depth = 0);
+    // A destination group, whose text is not the document's: a table (read), an ignorable
+    // "{\*...}" or a known destination such as \info, \pict or a header (passed over).
+    bool ReadDestination();
     bool ReadAnyGroup();
     bool ReadAnyCtrlWord(std::string &Word, int &Number);
     bool ReadThisCtrlWord(std::string_view Word);
@@ -218,7 +223,8 @@ protected:
     bool ReadAnyTextual(std::string &Text);
     bool ReadAnyLiteralCh(char &Ch);
     bool ReadAnyTextualCh(char &Ch);
-    // The character as UTF-8 (a tab, or a cp1252 byte given in hexadecimal).
+    // The character as UTF-8 of a control symbol or of \tab, \'hh (cp1252) or \uN; empty for the
+    // optional hyphen.
     bool ReadAnyCtrlCh(std::string &Ch);
     bool ReadAnyWord(std::string &Word);
     bool ReadThisWord(std::string_view Word);
@@ -236,12 +242,20 @@ private:
     template <typename Target> void ApplyStyle(const TKPRichStyle &Style, Target &Into) const;
     // The longest run of characters that ReadOneCh reads, and of control characters.
     bool ReadRun(std::string &Text, bool (TKPRichParser::*ReadOneCh)(char &));
-    // A table group "{\Word items}": the items ReadItem reads, blanks around them. DefaultEntry:
-    // the first entry may be empty (the colour table's default colour, which has no entry).
-    bool ReadTable(std::string_view Word, bool (TKPRichParser::*ReadItem)(), bool DefaultEntry);
+    // "{" and the control word Word that opens a table.
+    bool ReadTableStart(std::string_view Word);
+    // One step inside a table: a nested "{\*...}" passed over, another brace counted into Depth
+    // (false at the table's own "}"), or nothing else read.
+    bool ReadTableBrace(int &Depth, bool &Closed);
     void BodyControlWord(const std::string &Word, int Number);
     void HeaderControlWord(const std::string &Word, int Number);
-    bool ReadBlankThenCtrlWord(std::string_view Word, int &Number);
+    // \uN: its UTF-16 unit, then the \ucN fallback characters passed over.
+    bool ReadUnicodeUnit(char32_t &Unit);
+    void SkipFallback();
+    // The character properties \plain gives: none, in the default font.
+    void ResetCharacterStyle(TKPRichStyle &Style) const;
+    void PushGroup();
+    void PopGroup();
     void SplitLiteralRun(const std::string &Text);
     void AddParts(TKPRichWord &Word, const std::string &Text);
     // Counts one more paragraph, part or tab (a word holds one part at least); false once the
@@ -253,6 +267,13 @@ private:
     std::vector<std::unique_ptr<TKPRichFont>> FFonts;
     std::vector<std::unique_ptr<TKPRichColor>> FColors;
     std::unique_ptr<TKPRichStyle> FCurrentStyle;
+    // A group keeps the character state it starts with, and gives it back at its end.
+    struct TGroupState {
+        std::unique_ptr<TKPRichStyle> Style;
+        int FallbackCount = 1;
+    };
+    std::vector<TGroupState> FGroups;
+    int FFallbackCount = 1; // \ucN: characters that stand in for a \uN
     TKPRichParagraph *FCurrentParagraph = nullptr;
     int FElementCount = 0;
 

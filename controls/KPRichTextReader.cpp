@@ -59,6 +59,12 @@ bool StartsWithBlank(const TKPRichWord &Word) {
     return false;
 }
 
+std::string Utf8String(char32_t Ch) {
+    std::string out;
+    Utf8Append(out, Ch);
+    return out;
+}
+
 const TKPRichColor &DefaultRichColor() {
     static const TKPRichColor color;
     return color;
@@ -203,6 +209,8 @@ void TKPRichParser::Clear() {
     FFonts.clear();
     FColors.clear();
     FCurrentStyle.reset();
+    FGroups.clear();
+    FFallbackCount = 1;
     FCurrentParagraph = nullptr;
     FElementCount = 0;
     FExtent = {};
@@ -241,20 +249,23 @@ void TKPRichParser::LoadFromStream(TStream &Stream) {
 }
 
 TKPRichStyle *TKPRichParser::NeedCurrentStyle() {
-    if (!FCurrentStyle)
+    if (!FCurrentStyle) {
         FCurrentStyle = std::make_unique<TKPRichStyle>();
+        ResetCharacterStyle(*FCurrentStyle);
+    }
     return FCurrentStyle.get();
 }
 
 TKPRichParagraph *TKPRichParser::NeedCurrentParagraph() {
-    return FCurrentParagraph ? FCurrentParagraph : NewParagraph(false);
+    return FCurrentParagraph ? FCurrentParagraph : NewParagraph();
 }
 
-TKPRichParagraph *TKPRichParser::NewParagraph(bool ClearStyle) {
+TKPRichParagraph *TKPRichParser::NewParagraph() {
     TakeElement();
+    const char alignment = FCurrentParagraph ? FCurrentParagraph->Alignment : 'l';
     FCurrentParagraph = new TKPRichParagraph(this);
-    if (ClearStyle)
-        NeedCurrentStyle()->Clear();
+    // Paragraph properties hold until a \pard.
+    FCurrentParagraph->Alignment = alignment;
     return FCurrentParagraph;
 }
 
@@ -345,12 +356,89 @@ bool TKPRichParser::ReadAnyTextualCh(char &Ch) {
     return true;
 }
 
+bool TKPRichParser::ReadUnicodeUnit(char32_t &Unit) {
+    const size_t bookmark = GetBookmark();
+    int number = 0;
+    if (!ReadThisText("\\u") || FPos >= FText.size() || !(IsDigitCh(FText[FPos]) || FText[FPos] == '-') ||
+        !ReadAnyNum(number)) {
+        GotoBookmark(bookmark);
+        return false;
+    }
+    ReadThisCh(' ');
+    // A signed 16-bit number: negative ones stand for the units from 32768 up.
+    Unit = static_cast<char32_t>(static_cast<uint16_t>(number));
+    SkipFallback();
+    return true;
+}
+
+void TKPRichParser::SkipFallback() {
+    // Each \'hh, control word or symbol, or other character counts as one; a brace ends the
+    // fallback early, as it belongs to the group structure.
+    for (int n = 0; n < FFallbackCount && FPos < FText.size();) {
+        const char c = FText[FPos];
+        if (c == '\r' || c == '\n') {
+            ++FPos;
+            continue;
+        }
+        if (c == '{' || c == '}')
+            return;
+        ++n;
+        if (c != '\\') {
+            // One whole character of the UTF-8 text.
+            ++FPos;
+            while (FPos < FText.size() && (static_cast<unsigned char>(FText[FPos]) & 0xC0) == 0x80)
+                ++FPos;
+            continue;
+        }
+        std::string word;
+        int number;
+        if (ReadThisText("\\'")) {
+            FPos = std::min(FText.size(), FPos + 2);
+        } else if (!ReadAnyCtrlWord(word, number)) {
+            FPos = std::min(FText.size(), FPos + 2); // a control symbol
+        }
+    }
+}
+
 bool TKPRichParser::ReadAnyCtrlCh(std::string &Ch) {
     const size_t bookmark = GetBookmark();
-    if (!ReadThisCh('\\'))
+    if (FPos + 1 >= FText.size() || FText[FPos] != '\\')
         return false;
+    const char next = FText[FPos + 1];
+    // Control symbols: the escaped specials, the non-breaking space, the optional hyphen (shown
+    // only where a line breaks, which the layout never does inside a word) and the
+    // non-breaking hyphen.
+    static constexpr struct {
+        char Symbol;
+        const char *Text;
+    } symbols[] = {{'\\', "\\"}, {'{', "{"}, {'}', "}"}, {'~', "\xC2\xA0"}, {'-', ""}, {'_', "-"}};
+    for (const auto &symbol : symbols)
+        if (next == symbol.Symbol) {
+            FPos += 2;
+            Ch = symbol.Text;
+            return true;
+        }
+    if (char32_t unit; ReadUnicodeUnit(unit)) {
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            // A character beyond the first plane comes as two units.
+            const size_t second = GetBookmark();
+            if (char32_t low; ReadUnicodeUnit(low) && low >= 0xDC00 && low < 0xE000) {
+                Ch = Utf8String(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                return true;
+            }
+            GotoBookmark(second);
+            unit = 0xFFFD;
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            unit = 0xFFFD;
+        }
+        Ch = Utf8String(unit);
+        return true;
+    }
+    ++FPos;
     if (std::string word; ReadAnyWord(word)) {
         if (SameText(word, "tab")) {
+            // The blank that ends the control word is not text.
+            ReadThisCh(' ');
             Ch = "\t";
             return true;
         }
@@ -369,6 +457,7 @@ bool TKPRichParser::ReadAnyCtrlCh(std::string &Ch) {
 
 bool TKPRichParser::ReadRun(std::string &Text, bool (TKPRichParser::*ReadOneCh)(char &)) {
     Text.clear();
+    bool read = false;
     for (;;) {
         char c;
         std::string ch;
@@ -377,7 +466,8 @@ bool TKPRichParser::ReadRun(std::string &Text, bool (TKPRichParser::*ReadOneCh)(
         else if (ReadAnyCtrlCh(ch))
             Text += ch;
         else
-            return !Text.empty();
+            return read;
+        read = true;
     }
 }
 
@@ -429,7 +519,9 @@ bool TKPRichParser::ReadAnyCtrlWord(std::string &Word, int &Number) {
         Word = "par";
     } else if (ReadThisCh('*')) {
         Word = "*";
-    } else if (!ReadAnyWord(Word) || SameText(Word, "tab")) {
+    } else if (!ReadAnyWord(Word) || SameText(Word, "tab") ||
+               // \uN is a character, read with the text.
+               (Word == "u" && FPos < FText.size() && (IsDigitCh(FText[FPos]) || FText[FPos] == '-'))) {
         GotoBookmark(bookmark);
         return false;
     }
@@ -497,89 +589,155 @@ void TKPRichParser::HeaderControlWord(const std::string &Word, int Number) {
         DefaultLanguage = Number;
 }
 
-bool TKPRichParser::ReadTable(std::string_view Word, bool (TKPRichParser::*ReadItem)(), bool DefaultEntry) {
+bool TKPRichParser::ReadTableStart(std::string_view Word) {
     const size_t bookmark = GetBookmark();
-    if (ReadThisCh('{') && ReadThisCtrlWord(Word)) {
-        SkipSpaces();
-        if (DefaultEntry) {
-            ReadThisCh(';');
-            SkipSpaces();
-        }
-        while ((this->*ReadItem)())
-            SkipSpaces();
-        if (ReadThisCh('}'))
-            return true;
-    }
-    // The entries read before a failing item stay.
+    if (ReadThisCh('{') && (SkipSpaces(), ReadThisCtrlWord(Word)))
+        return true;
     GotoBookmark(bookmark);
     return false;
 }
 
+bool TKPRichParser::ReadTableBrace(int &Depth, bool &Closed) {
+    if (FPos >= FText.size())
+        return false;
+    if (FText[FPos] == '{') {
+        if (FText.substr(FPos + 1).starts_with("\\*"))
+            ReadAnyGroup(); // \panose, \falt and the like: nothing the layout uses
+        else {
+            ++Depth;
+            ++FPos;
+        }
+        return true;
+    }
+    if (FText[FPos] != '}')
+        return false;
+    ++FPos;
+    Closed = Depth == 0;
+    if (Depth > 0)
+        --Depth;
+    return true;
+}
+
+// The table is read as a run of entries, each ended by ";": an entry may be a group of its own
+// or not, and may hold ignorable groups ({\*\falt ...}) anywhere.
 bool TKPRichParser::ReadFontTable() {
-    return ReadTable("fonttbl", &TKPRichParser::ReadFontItem, false);
-}
-
-bool TKPRichParser::ReadFontItem() {
-    const size_t bookmark = GetBookmark();
-    auto font = std::make_unique<TKPRichFont>();
-    const auto fail = [&] {
-        GotoBookmark(bookmark);
+    if (!ReadTableStart("fonttbl"))
         return false;
+    std::unique_ptr<TKPRichFont> font;
+    const auto commit = [&] {
+        if (!font)
+            return;
+        font->Name = Trim(font->Name);
+        if (GetFontCount() < TKPRichLimits::MaxTableEntries)
+            FFonts.push_back(std::move(font));
+        font.reset();
     };
-    if (!ReadThisCh('{'))
-        return fail();
-    SkipSpaces();
-    if (!ReadThisCtrlWord("f", font->Number))
-        return fail();
-    SkipSpaces();
-    std::string word;
-    int number;
-    while (ReadAnyCtrlWord(word, number)) {
-        if (IsOneOf(word, {"fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech", "fbidi"}))
-            font->Family = LowerCase(word.substr(1));
-        else if (SameText(word, "fcharset"))
-            font->Charset = number;
-        SkipSpaces();
+    int depth = 0;
+    for (bool closed = false; !closed && FPos < FText.size();) {
+        const int before = depth;
+        if (ReadTableBrace(depth, closed)) {
+            // An entry's group ends its entry, whether or not a ";" did.
+            if (depth < before && font && !Trim(font->Name).empty())
+                commit();
+            continue;
+        }
+        std::string word;
+        int number;
+        std::string ch;
+        char c;
+        if (ReadAnyCtrlWord(word, number)) {
+            if (SameText(word, "f")) {
+                font = std::make_unique<TKPRichFont>();
+                font->Number = number;
+                font->Name.clear();
+            } else if (!font) {
+                continue;
+            } else if (IsOneOf(word, {"fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech",
+                                      "fbidi"})) {
+                font->Family = LowerCase(word.substr(1));
+            } else if (SameText(word, "fcharset")) {
+                font->Charset = number;
+            }
+        } else if (ReadAnyCtrlCh(ch)) {
+            if (font)
+                font->Name += ch;
+        } else if (ReadCh(c)) {
+            if (c == ';')
+                commit();
+            else if (font && c != '\r' && c != '\n' && c != '\\')
+                font->Name += c;
+        }
     }
-    if (!ReadAnyTextual(font->Name) || !ReadThisCh(';') || !ReadThisCh('}'))
-        return fail();
-    if (GetFontCount() < TKPRichLimits::MaxTableEntries)
-        FFonts.push_back(std::move(font));
+    commit();
+    // Text before any \plain is in the default font.
+    if (FCurrentStyle)
+        FCurrentStyle->FontIndex = FindFont(DefaultFont);
     return true;
 }
 
+// Entries as written, each ended by ";": one without a colour (the usual first) is the default
+// colour, so \cf0 means the default colour where the table starts with ";" and the first colour
+// written where it does not.
 bool TKPRichParser::ReadColorTable() {
-    return ReadTable("colortbl", &TKPRichParser::ReadColorItem, true);
-}
-
-bool TKPRichParser::ReadColorItem() {
-    const size_t bookmark = GetBookmark();
-    int red, green, blue;
-    if (!ReadThisCtrlWord("red", red) || !ReadBlankThenCtrlWord("green", green) ||
-        !ReadBlankThenCtrlWord("blue", blue) || (SkipSpaces(), !ReadThisCh(';'))) {
-        GotoBookmark(bookmark);
+    if (!ReadTableStart("colortbl"))
         return false;
-    }
-    if (GetColorCount() < TKPRichLimits::MaxTableEntries) {
-        auto color = std::make_unique<TKPRichColor>();
-        color->Red = ColorComponent(red);
-        color->Green = ColorComponent(green);
-        color->Blue = ColorComponent(blue);
-        FColors.push_back(std::move(color));
+    auto color = std::make_unique<TKPRichColor>();
+    bool given = false;
+    int depth = 0;
+    for (bool closed = false; !closed && FPos < FText.size();) {
+        if (ReadTableBrace(depth, closed))
+            continue;
+        std::string word;
+        int number;
+        char c;
+        if (ReadAnyCtrlWord(word, number)) {
+            const bool red = SameText(word, "red");
+            const bool green = SameText(word, "green");
+            if (red || green || SameText(word, "blue")) {
+                (red ? color->Red : green ? color->Green : color->Blue) = ColorComponent(number);
+                given = true;
+            }
+        } else if (ReadCh(c) && c == ';') {
+            color->Auto = !given;
+            if (GetColorCount() < TKPRichLimits::MaxTableEntries)
+                FColors.push_back(std::move(color));
+            color = std::make_unique<TKPRichColor>();
+            given = false;
+        }
     }
     return true;
 }
 
-bool TKPRichParser::ReadBlankThenCtrlWord(std::string_view Word, int &Number) {
-    SkipSpaces();
-    return ReadThisCtrlWord(Word, Number);
+int TKPRichParser::FindFont(int Number) const {
+    for (int i = 0; i < GetFontCount(); ++i)
+        if (FFonts[static_cast<size_t>(i)]->Number == Number)
+            return i;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The body
 
+void TKPRichParser::ResetCharacterStyle(TKPRichStyle &Style) const {
+    Style.Clear();
+    Style.FontIndex = FindFont(DefaultFont);
+}
+
+void TKPRichParser::PushGroup() {
+    auto saved = std::make_unique<TKPRichStyle>();
+    saved->Assign(*NeedCurrentStyle());
+    FGroups.push_back({std::move(saved), FFallbackCount});
+}
+
+void TKPRichParser::PopGroup() {
+    NeedCurrentStyle()->Assign(*FGroups.back().Style);
+    FFallbackCount = FGroups.back().FallbackCount;
+    FGroups.pop_back();
+}
+
 bool TKPRichParser::ReadDocumentBody() {
     const size_t start = GetBookmark();
+    const size_t outer = FGroups.size();
     std::string word;
     std::string text;
     int number;
@@ -589,39 +747,97 @@ bool TKPRichParser::ReadDocumentBody() {
             BodyControlWord(word, number);
         else if (ReadAnyLiteral(text))
             SplitLiteralRun(text);
-        else if (!ReadAnyImage() && !ReadAnyGroup())
+        else if (ReadDestination())
+            continue;
+        else if (FPos < FText.size() && FText[FPos] == '{') {
+            // Past the depth the reader follows, a group is passed over whole.
+            if (FGroups.size() - outer >= TKPRichLimits::MaxGroupDepth)
+                ReadAnyGroup();
+            else {
+                ++FPos;
+                PushGroup();
+            }
+        } else if (FGroups.size() > outer && ReadThisCh('}'))
+            PopGroup();
+        else
             break;
     }
+    // Groups the text leaves open end with it.
+    while (FGroups.size() > outer)
+        PopGroup();
     return GetBookmark() != start;
+}
+
+bool TKPRichParser::ReadDestination() {
+    const size_t bookmark = GetBookmark();
+    if (!ReadThisCh('{'))
+        return false;
+    SkipNulls();
+    if (FText.substr(FPos).starts_with("\\*")) {
+        GotoBookmark(bookmark);
+        return ReadAnyGroup();
+    }
+    std::string word;
+    int number;
+    const bool control = ReadAnyCtrlWord(word, number);
+    GotoBookmark(bookmark);
+    if (!control)
+        return false;
+    if (SameText(word, "fonttbl"))
+        return ReadFontTable();
+    if (SameText(word, "colortbl"))
+        return ReadColorTable();
+    // Destinations whose text is not the body's. A field's instruction is passed over while its
+    // result is read; a shape's result is read, as it is what readers without shapes show.
+    if (!IsOneOf(word,
+                 {"stylesheet", "info",     "pict",       "nonshppict", "header",    "headerl",
+                  "headerr",    "headerf",  "footer",     "footerl",    "footerr",   "footerf",
+                  "fldinst",    "footnote", "annotation", "object",     "xe",        "tc",
+                  "txe",        "template", "filetbl",    "revtbl",     "listtable", "listoverridetable",
+                  "ftnsep",     "ftnsepc",  "aftnsep",    "aftnsepc",   "ftncn",     "aftncn",
+                  "private",    "comment"}))
+        return false;
+    return ReadAnyGroup();
 }
 
 void TKPRichParser::BodyControlWord(const std::string &Word, int Number) {
     TKPRichStyle &style = *NeedCurrentStyle();
     const bool on = Number != 0;
+    // A colour index as the style keeps it: 1 for the table's entry 0; beyond the table (or no
+    // number) the default entry, black.
+    const int colour = Number >= 0 && Number < TKPRichLimits::MaxTableEntries
+                           ? Number + 1
+                           : TKPRichLimits::MaxTableEntries + 1;
     if (SameText(Word, "viewkind"))
         ViewKind = Number;
     else if (SameText(Word, "par"))
-        NewParagraph(false);
+        NewParagraph();
     else if (SameText(Word, "pard"))
-        NewParagraph(true);
+        // The paragraph's own properties only: its text keeps its character style, and a \pard
+        // after a \par starts no second paragraph.
+        NeedCurrentParagraph()->Alignment = 'l';
     else if (SameText(Word, "plain"))
-        style.Clear();
+        ResetCharacterStyle(style);
+    else if (SameText(Word, "uc"))
+        FFallbackCount = std::clamp(Number == NoNumber ? 1 : Number, 0, 16);
     else if (SameText(Word, "f"))
-        style.FontIndex = Number;
+        style.FontIndex = FindFont(Number);
     else if (SameText(Word, "fs"))
         style.FontSize = std::clamp(Number == NoNumber ? 0 : Number, 0, TKPRichLimits::MaxFontSize);
     else if (SameText(Word, "b"))
         style.Bold = on;
     else if (SameText(Word, "i"))
         style.Italic = on;
-    else if (SameText(Word, "ul"))
+    else if (IsOneOf(Word, {"ul", "uld", "uldb", "ulw", "ulth", "uldash"}))
         style.Underline = on;
     else if (SameText(Word, "ulnone"))
         style.Underline = false;
     else if (SameText(Word, "cf"))
-        style.ForeColor = Number;
-    else if (SameText(Word, "cb"))
-        style.BackColor = Number;
+        style.ForeColor = colour;
+    else if (SameText(Word, "cb") || SameText(Word, "chcbpat"))
+        style.BackColor = colour;
+    else if (SameText(Word, "highlight"))
+        style.BackColor = Number == 0 ? 0 : colour; // 0 is no highlight, not the table's entry 0
     else if (IsOneOf(Word, {"ql", "qr", "qc", "qj"}))
         NeedCurrentParagraph()->Alignment = LowerCase(Word)[1];
 }
@@ -653,23 +869,6 @@ void TKPRichParser::AddParts(TKPRichWord &Word, const std::string &Text) {
             --end;
         NewWordPart(Word, Text.substr(start, end - start));
         start = end;
-    }
-}
-
-bool TKPRichParser::ReadAnyImage(int Depth) {
-    const size_t bookmark = GetBookmark();
-    if (Depth >= TKPRichLimits::MaxGroupDepth || !ReadThisCh('{'))
-        return false;
-    std::string word;
-    int number;
-    for (;;) {
-        SkipNulls();
-        if (ReadThisCh('}'))
-            return true;
-        if (!ReadAnyCtrlWord(word, number) && !ReadAnyImage(Depth + 1)) {
-            GotoBookmark(bookmark);
-            return false;
-        }
     }
 }
 

@@ -170,14 +170,20 @@ TEST_F(RichLayoutTest, CopyStyleToCanvasSetsFontAndColours) {
     style.FontIndex = 1;
     style.Italic = true;
     style.Underline = true;
-    style.ForeColor = 1;
-    style.BackColor = 2;
+    style.ForeColor = 2; // \cf1: the entry after the table's empty one
+    style.BackColor = 3;
     Parser.CopyStyleToCanvas(style, canvas);
     EXPECT_EQ("Courier New", canvas.GetFont()->GetName());
     EXPECT_EQ(TFontStyles({TFontStyle::fsStrikeOut, TFontStyle::fsItalic, TFontStyle::fsUnderline}),
               canvas.GetFont()->GetStyle());
     EXPECT_EQ(RGB(255, 0, 0), canvas.GetFont()->GetColor());
     EXPECT_EQ(RGB(0, 128, 0), canvas.GetBrush()->GetColor());
+    // \cf0 and \cb0: the empty entry, the default colours.
+    style.ForeColor = 1;
+    style.BackColor = 1;
+    Parser.CopyStyleToCanvas(style, canvas);
+    EXPECT_EQ(clWindowText, canvas.GetFont()->GetColor());
+    EXPECT_EQ(clWindow, canvas.GetBrush()->GetColor());
     Parser.CopyStyleToCanvas(TKPRichStyle(), canvas);
     EXPECT_EQ("Arial", canvas.GetFont()->GetName());
     EXPECT_EQ(clWindowText, canvas.GetFont()->GetColor());

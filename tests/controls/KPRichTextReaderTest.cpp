@@ -64,22 +64,33 @@ INSTANTIATE_TEST_SUITE_P(
         TTreeCase{"PlainLinesRunTogether", "Hello\r\nWorld\nagain", "{HelloWorldagain}"},
         // The blank after a control word belongs to it.
         TTreeCase{"PlainBackslashWordsVanish", "see C:\\temp now", "{see| |C:now}"},
-        TTreeCase{"DoubledBackslashEndsTheReading", "one\\\\two", "{one}"}, TTreeCase{"EmptyText", "", ""},
+        TTreeCase{"DoubledBackslashIsABackslash", "one\\\\two", "{one\\two}"}, TTreeCase{"EmptyText", "", ""},
         TTreeCase{"ParAtTheEndLeavesAnEmptyParagraph", "{\\rtf1 a\\par}", "{a}{}"},
-        TTreeCase{"ParThenPardLeavesAnEmptyParagraphBetween", "{\\rtf1 a\\par\\pard b}", "{a}{}{b}"},
+        // \pard resets the paragraph's properties: it ends no paragraph.
+        TTreeCase{"ParThenPardIsOneParagraphEnd", "{\\rtf1 a\\par\\pard b\\par \\pard\\plain c}",
+                  "{a}{b}{c}"},
         TTreeCase{"BackslashLineBreakIsPar", "{\\rtf1 a\\\r\nb\\\nc}", "{a}{b}{c}"},
-        // The blank after the control character tab is ordinary text.
-        TTreeCase{"TabThenBlank", "{\\rtf1 a\\tab b}", "{a|<tab>| |b}"},
+        // The blank after \tab ends the control word; a second blank is text.
+        TTreeCase{"TabThenBlank", "{\\rtf1 a\\tab b\\tab  c}", "{a|<tab>|b|<tab>| |c}"},
         TTreeCase{"TabCharacter", "a\tb", "{a|<tab>|b}"},
         TTreeCase{"HexCharactersAreCp1252", "{\\rtf1 caf\\'e9 \\'80}", "{caf\xC3\xA9| |\xE2\x82\xAC}"},
         TTreeCase{"StyleChangesSplitNoWord", "{\\rtf1 ab\\b cd\\b0 ef}", "{abcdef}"},
         TTreeCase{"GeneratorGroupIsPassedOver", "{\\rtf1 {\\*\\generator Writer 1.0;}Hello}", "{Hello}"},
         TTreeCase{"PictureGroupIsPassedOver", "{\\rtf1 x{\\pict\\pngblip 89504e47}y}", "{xy}"},
         TTreeCase{"ControlGroupIsPassedOver", "{\\rtf1 x{\\b{\\i}}y}", "{xy}"},
+        // Groups hold text, as every run of a word processor's document does.
+        TTreeCase{"TextInGroupsIsRead", "{\\rtf1 {\\loch one} {\\b two{\\i three}}{\\par}four}",
+                  "{one| |twothree}{four}"},
+        TTreeCase{"DestinationsArePassedOver",
+                  "{\\rtf1 {\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\header h}{\\*\\bkmkstart x}a"
+                  "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}{\\footer f}}",
+                  "{a7}"},
+        TTreeCase{"ShapeResultIsRead", "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn a}{\\sv 1}}}{\\shprslt r}}}",
+                  "{r}"},
         TTreeCase{"UnknownControlWordsArePassedOver", "{\\rtf1\\ansi\\deff0 \\li720\\sa200 Text}", "{Text}"},
         TTreeCase{"ClosingBraceEndsTheDocument", "{\\rtf1 a}b", "{a}"},
         TTreeCase{"DigitAfterBackslashEndsTheBody", "{\\rtf1 a\\1b}", "{a}"},
-        TTreeCase{"UnclosedGroupRunsToTheEnd", "{\\rtf1 a{b c", "{a}"},
+        TTreeCase{"UnclosedGroupRunsToTheEnd", "{\\rtf1 a{b c", "{ab| |c}"},
         TTreeCase{"NotUtf8IsCp1252", "caf\xE9", "{caf\xC3\xA9}"},
         TTreeCase{"Utf8StaysUtf8", "caf\xC3\xA9", "{caf\xC3\xA9}"}),
     [](const ::testing::TestParamInfo<TTreeCase> &Info) { return std::string(Info.param.Name); });
@@ -116,10 +127,13 @@ TEST(RichTextReader, ReadsTheFontAndColourTables) {
     // An index outside the table gives the default font.
     EXPECT_EQ("Arial", parser.GetFont(7).Name);
     EXPECT_EQ("nil", parser.GetFont(-1).Family);
-    ASSERT_EQ(2, parser.GetColorCount());
-    EXPECT_EQ(255, parser.GetColor(0).Red);
-    EXPECT_EQ(255, parser.GetColor(1).Blue);
-    EXPECT_EQ(0, parser.GetColor(2).Red + parser.GetColor(2).Green + parser.GetColor(2).Blue);
+    // The colours as written: the empty entry first, the default colour.
+    ASSERT_EQ(3, parser.GetColorCount());
+    EXPECT_TRUE(parser.GetColor(0).Auto);
+    EXPECT_EQ(255, parser.GetColor(1).Red);
+    EXPECT_EQ(255, parser.GetColor(2).Blue);
+    EXPECT_FALSE(parser.GetColor(2).Auto);
+    EXPECT_EQ(0, parser.GetColor(3).Red + parser.GetColor(3).Green + parser.GetColor(3).Blue);
 }
 
 TEST(RichTextReader, StylesTakeTheirTableEntries) {
@@ -130,13 +144,117 @@ TEST(RichTextReader, StylesTakeTheirTableEntries) {
     ASSERT_TRUE(a && b) << Tree(parser);
     EXPECT_EQ(1, a->Style.FontIndex);
     EXPECT_EQ(25, a->Style.FontSize);
-    EXPECT_EQ(1, a->Style.ForeColor); // the table's first colour, red
-    EXPECT_EQ(2, a->Style.BackColor);
-    EXPECT_EQ(255, parser.GetColor(a->Style.ForeColor - 1).Red);
-    EXPECT_EQ(7, b->Style.FontIndex);
+    EXPECT_EQ(255, parser.GetColor(a->Style.ForeColor - 1).Red); // \cf1: red
+    EXPECT_EQ(255, parser.GetColor(a->Style.BackColor - 1).Blue);
+    // No font numbered 7: the default font.
     EXPECT_EQ("Arial", parser.GetFont(b->Style.FontIndex).Name);
-    EXPECT_EQ(0, b->Style.ForeColor);
+    EXPECT_EQ(-1, b->Style.FontIndex);
+    EXPECT_TRUE(parser.GetColor(b->Style.ForeColor - 1).Auto);
     EXPECT_EQ(0, b->Style.FontSize);
+}
+
+// Fonts are found by their number, whatever their place; every entry is read, its ignorable groups
+// (\panose, \falt) passed over; the default font is \deff's.
+TEST(RichTextReader, FontsAreFoundByTheirNumber) {
+    TKPRichParser parser;
+    parser.SetText(
+        "{\\rtf1\\ansi\\deff3{\\fonttbl{\\f0\\froman\\fprq2{\\*\\panose 02020603050405020304}Times New "
+        "Roman;}{\\f3\\fswiss{\\*\\falt Arial}Liberation Sans;}{\\f39\\fnil Courier New;}"
+        "{\\f5\\fnil\\fcharset0 Caf\\'e9{\\*\\falt x};}{\\f6 DejaVu Sans{\\*\\falt y};}"
+        "{\\f7\\fswiss\\fcharset0 Noto{\\*\\falt z} Sans;}\\f8 Bare;}"
+        "a\\f39 b\\plain c{\\f6 d}e}");
+    std::vector<std::string> names;
+    for (int i = 0; i < parser.GetFontCount(); ++i)
+        names.push_back(std::to_string(parser.GetFont(i).Number) + " " + parser.GetFont(i).Name);
+    EXPECT_EQ((std::vector<std::string>{"0 Times New Roman", "3 Liberation Sans", "39 Courier New",
+                                        "5 Caf\xC3\xA9", "6 DejaVu Sans", "7 Noto Sans", "8 Bare"}),
+              names);
+    const auto fontOf = [&](int Element) {
+        const TKPRichElement *word = parser.GetParagraphs(0)->GetItems(0);
+        return parser.GetFont(static_cast<const TKPRichWordPart *>(word->GetItems(Element))->Style.FontIndex)
+            .Name;
+    };
+    ASSERT_EQ("{abcde}", Tree(parser));
+    EXPECT_EQ("Liberation Sans", fontOf(0));
+    EXPECT_EQ("Courier New", fontOf(1));
+    EXPECT_EQ("Liberation Sans", fontOf(2));
+    EXPECT_EQ("DejaVu Sans", fontOf(3));
+    EXPECT_EQ("Liberation Sans", fontOf(4));
+}
+
+// A table written without the empty entry (as AbiWord writes it): \cf0 is its first colour.
+TEST(RichTextReader, ColourIndexesTakeTheTableAsWritten) {
+    const struct {
+        const char *Table;
+        const char *Control;
+        bool Auto;
+        int Red;
+    } cases[] = {{"\\red200\\green0\\blue0;\\red0\\green0\\blue9;", "\\cf0", false, 200},
+                 {"\\red200\\green0\\blue0;\\red0\\green0\\blue9;", "\\cf1", false, 0},
+                 {";\\red200\\green0\\blue0;", "\\cf0", true, 0},
+                 {";\\red200\\green0\\blue0;", "\\cf1", false, 200},
+                 {";\\red200\\green0\\blue0;", "\\cf9", false, 0}};
+    for (const auto &c : cases) {
+        TKPRichParser parser;
+        parser.SetText(std::string("{\\rtf1{\\colortbl") + c.Table + "}" + c.Control + " x}");
+        const TKPRichWordPart *part = FirstPart(parser);
+        ASSERT_NE(part, nullptr) << c.Table << c.Control;
+        const TKPRichColor &colour = parser.GetColor(part->Style.ForeColor - 1);
+        EXPECT_EQ(c.Auto, colour.Auto) << c.Table << c.Control;
+        EXPECT_EQ(c.Red, colour.Red) << c.Table << c.Control;
+    }
+}
+
+// Each escape with the text it gives, read inside a word.
+TEST(RichTextReader, EscapesGiveTheirCharacters) {
+    const struct {
+        const char *Escape;
+        std::string Text;
+    } cases[] = {
+        {"\\{", "{"},
+        {"\\}", "}"},
+        {"\\\\", "\\"},
+        {"\\~", "\xC2\xA0"},
+        {"\\-", ""},
+        {"\\_", "-"},
+        {"\\'e9", "\xC3\xA9"},
+        {"\\u8364?", "\xE2\x82\xAC"},
+        {"\\u8364 ?", "\xE2\x82\xAC"},
+        {"\\u1046\\'3f", "\xD0\x96"},
+        {"\\u-4064?", "\xEF\x80\xA0"}, // negative: 65536 - 4064
+        {"\\uc2\\u8364??", "\xE2\x82\xAC"},
+        {"\\uc2\\u8364\\'80\\'80", "\xE2\x82\xAC"},
+        {"\\uc0\\u8364", "\xE2\x82\xAC"},
+        {"{\\uc3\\u8364}???", "\xE2\x82\xAC???"}, // a brace ends the fallback, and the group its \uc
+        {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = std::string("{\\rtf1 a") + c.Escape + "b}";
+        EXPECT_EQ("{a" + c.Text + "b}", Read(text)) << c.Escape;
+    }
+    EXPECT_EQ("{a|<tab>|b}", Read("{\\rtf1 a\\tab b}"));
+    EXPECT_EQ("{one\\two}", Read("one\\\\two"));
+}
+
+// A group keeps the character state it starts with and gives it back at its end.
+TEST(RichTextReader, GroupsRestoreTheCharacterState) {
+    TKPRichParser parser;
+    parser.SetText(std::string(Tables) + "\\b a{\\plain\\i\\cf1\\f1 b{\\b0\\ul c}d}e\\par{\\b0 f}g}");
+    const std::string expected[] = {"b+", "i+1", "iu1", "i+1", "b+"};
+    const TKPRichElement *word = parser.GetParagraphs(0)->GetItems(0);
+    ASSERT_EQ(5, word->GetCount()) << Tree(parser);
+    for (int i = 0; i < 5; ++i) {
+        const TKPRichStyle &style = static_cast<const TKPRichWordPart *>(word->GetItems(i))->Style;
+        std::string got =
+            std::string(style.Bold ? "b" : "") + (style.Italic ? "i" : "") + (style.Underline ? "u" : "+");
+        if (style.ForeColor)
+            got += std::to_string(style.ForeColor - 1);
+        EXPECT_EQ(expected[i], got) << i;
+    }
+    EXPECT_EQ("{abcde}{fg}", Tree(parser));
+    EXPECT_FALSE(FirstPart(parser, 1)->Style.Bold);
+    EXPECT_TRUE(
+        static_cast<const TKPRichWordPart *>(parser.GetParagraphs(1)->GetItems(0)->GetItems(1))->Style.Bold);
 }
 
 // The header takes every control word up to the first thing that is none: the body starts after
@@ -157,7 +275,7 @@ TEST(RichTextReader, BoldItalicAndUnderlineTurnOnAndOff) {
     } cases[] = {{"\\b", true, false, false},           {"\\b1", true, false, false},
                  {"\\b\\b0", false, false, false},      {"\\i\\ul", false, true, true},
                  {"\\ul\\ulnone", false, false, false}, {"\\b\\i\\plain", false, false, false},
-                 {"\\b\\pard", false, false, false},    {"\\b\\par", true, false, false}};
+                 {"\\b\\pard", true, false, false},     {"\\b\\par", true, false, false}};
     for (const auto &c : cases) {
         TKPRichParser parser;
         parser.SetText(std::string(Head) + c.Control + " x}");
@@ -172,24 +290,12 @@ TEST(RichTextReader, BoldItalicAndUnderlineTurnOnAndOff) {
 
 TEST(RichTextReader, ParagraphAlignments) {
     TKPRichParser parser;
-    parser.SetText(std::string(Head) + "\\qc a\\par\\qr b\\par\\qj c\\pard d\\par\\ql e}");
+    // A paragraph keeps the properties of the one before it until a \\pard.
+    parser.SetText(std::string(Head) + "\\qc a\\par\\qr b\\par\\qj c\\par d\\pard\\par\\ql e\\par f}");
     std::string alignments;
     for (int p = 0; p < parser.GetParagraphCount(); ++p)
         alignments += parser.GetParagraphs(p)->Alignment;
-    EXPECT_EQ("crjll", alignments);
-}
-
-// The items of a damaged font table are kept up to the failing one; the table's place then holds
-// no colour table, and the body passes over both as groups.
-TEST(RichTextReader, AFontTableWithNestedGroupsIsSkippedWhole) {
-    TKPRichParser parser;
-    parser.SetText("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1{\\*\\panose 0}Symbol;}{\\f2 Courier;}}"
-                   "{\\colortbl;\\red255\\green0\\blue0;}\\f1\\cf1 x}");
-    ASSERT_EQ(1, parser.GetFontCount());
-    EXPECT_EQ("Arial", parser.GetFont(0).Name);
-    EXPECT_EQ(0, parser.GetColorCount());
-    EXPECT_EQ("{x}", Tree(parser));
-    EXPECT_EQ("Arial", parser.GetFont(FirstPart(parser)->Style.FontIndex).Name);
+    EXPECT_EQ("crjlll", alignments);
 }
 
 TEST(RichTextReader, ANumberThatIsNoIntegerRaises) {
