@@ -343,6 +343,8 @@ void AppendPdfName(std::string &Out, std::string_view Name) {
     static constexpr char hex[] = "0123456789ABCDEF";
     for (const char ch : Name) {
         const auto byte = static_cast<unsigned char>(ch);
+        if (byte == 0)
+            continue;
         if (byte > ' ' && byte < 127 && delimiters.find(ch) == std::string_view::npos) {
             Out += ch;
             continue;
@@ -527,6 +529,7 @@ void TKPPDFFilter::InternalEndDoc() {
 void TKPPDFFilter::DiscardOutput() {
     FOutput.reset();
     FImageFiles.clear();
+    FComposite.reset();
 }
 
 void TKPPDFFilter::PageSize(const TKPGraphicSurface &Page, int &Width, int &Height) const {
@@ -548,6 +551,7 @@ void TKPPDFFilter::WriteBeginDoc() {
     FPageObjects.clear();
     FFonts.clear();
     FFontMetrics.clear();
+    FComposite = std::make_unique<TCompositeFonts>();
     FLastFontId = 0;
     FImageObjects.clear();
     FPageTreeNumber = 0;
@@ -696,6 +700,7 @@ void TKPPDFFilter::WriteEndDoc() {
         EndPage();
     }
     WriteFonts();
+    WriteCompositeFonts();
     WriteResources();
     WriteOutlines();
     WritePageTree();
@@ -710,6 +715,9 @@ void TKPPDFFilter::WriteResources() {
     WriteLn("/Font <<");
     for (size_t i = 0; i < FFonts.size(); ++i)
         WriteLn("/F" + IntToStr(int64_t(i) + 1) + " " + PDF_IndirectObjStr(FFonts[i].ObjectNumber));
+    for (size_t i = 0; i < FComposite->Fonts.size(); ++i)
+        WriteLn("/C" + IntToStr(int64_t(i) + 1) + " " +
+                PDF_IndirectObjStr(FComposite->Fonts[i]->ObjectNumber));
     WriteLn(">>");
     WriteLn("/XObject <<");
     for (size_t i = 0; i < FImageObjects.size(); ++i)

@@ -26,6 +26,8 @@ namespace kp {
 
 class TKPPDFOutput;
 struct TKPImageFile;
+struct TKPPDFCompositeRun;
+struct TKPPDFCompositeFont;
 
 enum class TKPPDFFilterPageMode { pmRegular, pmOutlines, pmThumbs, pmFullScreen };
 enum class TKPPDFFilterPageLayout { plRegular, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
@@ -281,18 +283,24 @@ private:
     void WriteObject(TKPGraphicObject &Obj);
     void WriteShape(const TKPPenBrushObject &Shape, bool Ellipse);
     void WritePolygon(const TKPPolygonObject &Polygon);
-    void WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen);
+    void WriteLine(const TKPLineObject &Line);
+    // Line: a line object, whose wide pens draw dashes (the other shapes' draw solid).
+    void WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen, bool Line);
     void WriteImageObject(const TKPGraphicObject &Image);
     void WriteRectanglePath(const TKPMetaRect &Bounds, double Inset);
     void WriteTextObject(const TKPTextObject &Text);
     void WriteText(double X, double Y, const std::string &Text, int FontId, int Size);
-    void AppendPenSetUp(const TKPMetaPen &Pen);
+    void AppendPenSetUp(const TKPMetaPen &Pen, bool Line);
     void AppendFillColor(const TKPMetaColor &Color);
     void AppendLine(std::string_view Text);
     void AppendPath(const TKPMetaPointArray &Points, double Offset);
     // The width in pixels of Text (UTF-8; Bytes is it in cp1252) in Font, number FontId.
     int GetTextWidth(const std::string &Text, const std::string &Bytes, const TKPMetaFont &Font, int FontId);
     void FontSizeBitmapNeeded();
+    // Sets the measuring bitmap's font to Font.
+    void MeasuringFontNeeded(const TKPMetaFont &Font);
+    // The underline and strike-out of Style, of a text Width pixels wide at X and Baseline.
+    void WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width);
     // Points of a page position (y turned upwards) and of a rectangle as the "re" operator takes
     // it: lower left corner, width, height.
     std::string PDF_PointStr(double X, double Y) const;
@@ -301,6 +309,21 @@ private:
     void AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right, double Bottom) const;
     static std::string RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue);
     static void AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color);
+
+    // Texts beyond cp1252 in composite fonts (KPPDFFilterComposite.cpp). Runs receives Text
+    // as runs of CIDs; false when no installed face draws one of its characters.
+    bool CompositeRuns(const std::string &Text, int FontId, std::vector<TKPPDFCompositeRun> &Runs);
+    // The character's composite font and CID; false when no face holds it.
+    bool CompositeChar(int FontId, char32_t Ch, std::pair<int, uint16_t> &Cid);
+    int CompositeFontOf(const TFontFace &Face, char32_t Ch);
+    // The width in pixels of Runs at Size points.
+    int CompositeWidth(const std::vector<TKPPDFCompositeRun> &Runs, int Size) const;
+    void WriteCompositeText(double X, double Y, const std::vector<TKPPDFCompositeRun> &Runs, int Size);
+    void WriteCompositeFonts();
+    void WriteCompositeFont(int Index);
+    void WriteToUnicode(const TKPPDFCompositeFont &Font, int Number);
+    // A stream object of Bytes in hexadecimal, its dictionary opening with Entries; its number.
+    int WriteHexStream(std::string_view Bytes, std::string_view Entries);
 
     // Fonts (KPPDFFilterFonts.cpp).
     int GetFontId(const std::string &Name, TKPMetaFontStyles Style);
@@ -341,6 +364,8 @@ private:
     int FObjectCount = 0;
     std::vector<TKPPDFFilterFont> FFonts;
     std::vector<TFontMetricsCache> FFontMetrics;
+    struct TCompositeFonts;
+    std::unique_ptr<TCompositeFonts> FComposite;
     int FLastFontId = 0;
     // The last font of the page being written, by its index in the page's table of names.
     struct {

@@ -1,8 +1,9 @@
 // The PDF filter's fonts. A font is its face name and style bits: one face in two sizes is one
 // font. Each gets its object number at its first use on a page; at the end of the document a font
-// named like one of the fourteen standard fonts is written as that Type 1 font, any other as a
-// TrueType font with the widths and descriptor of the face the platform resolves for its name.
-// Fonts are not embedded; readers find or substitute the face by name.
+// named like one of the fourteen standard fonts is written as that Type 1 font in the font's style,
+// any other as a TrueType font with the widths and descriptor of the face the platform resolves
+// for its name, or as the standard font of its kind when that face has no outline metrics. These
+// fonts are not embedded; readers find or substitute the face by name.
 #include "filters/KPPDFFilter.h"
 
 #include "filters/KPPDFFilterPrivate.h"
@@ -15,12 +16,12 @@ namespace kp {
 
 namespace {
 
-// The font's face name as PDF names it: without blanks.
+// The font's face name as PDF names it: without blanks, and without the NUL bytes no name holds.
 std::string PdfFontName(const std::string &Name) {
     std::string name;
     name.reserve(Name.size());
     for (const char ch : Name)
-        if (ch != ' ')
+        if (ch != ' ' && ch != '\0')
             name += ch;
     return name;
 }
@@ -33,6 +34,30 @@ int StandardFontIndex(std::string_view FontName) {
     return -1;
 }
 
+// Courier, Helvetica and Times come in four styles each, in the order regular, bold, italic, bold
+// italic from these indexes of PS1FONTNAMES; Symbol and ZapfDingbats in one.
+constexpr int CourierIndex = 0;
+constexpr int HelveticaIndex = 4;
+constexpr int TimesIndex = 9;
+
+int FamilyIndex(int Index) {
+    if (Index >= TimesIndex && Index < TimesIndex + 4)
+        return TimesIndex;
+    if (Index >= CourierIndex && Index < HelveticaIndex + 4)
+        return Index / 4 * 4;
+    return -1;
+}
+
+// The standard font of Index's family in its own style and Style's bold and italic: the standard
+// fonts carry their style in their names.
+std::string StyledStandardName(int Index, TKPMetaFontStyles Style) {
+    const int family = FamilyIndex(Index);
+    if (family < 0)
+        return std::string(PS1FONTNAMES[static_cast<size_t>(Index)]);
+    const int variant = (Index - family) | (Style & mfsBold ? 1 : 0) | (Style & mfsItalic ? 2 : 0);
+    return std::string(PS1FONTNAMES[static_cast<size_t>(family + variant)]);
+}
+
 // Symbol and ZapfDingbats have their own built-in encodings; a text encoding would remap them.
 bool HasBuiltInEncoding(std::string_view BaseFont) {
     return SameText(BaseFont, "Symbol") || SameText(BaseFont, "ZapfDingbats");
@@ -40,8 +65,8 @@ bool HasBuiltInEncoding(std::string_view BaseFont) {
 
 // TrueType fonts carry their style in the base font name.
 std::string StyledBaseName(const std::string &FontName, TKPMetaFontStyles Style) {
-    const bool bold = Style & 1;
-    const bool italic = Style & 2;
+    const bool bold = Style & mfsBold;
+    const bool italic = Style & mfsItalic;
     std::string name = FontName;
     if (bold && italic)
         name += ",BoldItalic";
@@ -49,17 +74,21 @@ std::string StyledBaseName(const std::string &FontName, TKPMetaFontStyles Style)
         name += ",Bold";
     else if (italic)
         name += ",Italic";
-    if (Style & 4)
+    if (Style & mfsUnderline)
         name += ",Underline";
-    if (Style & 8)
+    if (Style & mfsStrikeOut)
         name += ",StrikeOut";
     return name;
 }
 
-// A face without outline metrics (the platform resolves the name to a bitmap or Type 1 face)
-// rises no further than this: its ascent is a common one and it is written as Helvetica.
+// A face without outline metrics (the platform resolves the name to a bitmap or Type 1 face) is
+// written as the standard font of its kind, told by its own shapes.
+int StandardIndexOfKind(const TFontKind &Kind) {
+    return Kind.FixedPitch ? CourierIndex : Kind.Serif ? TimesIndex : HelveticaIndex;
+}
+
+// The ascent of a face that tells none.
 constexpr int FallbackAscent = 905;
-constexpr std::string_view FallbackFontName = "Helvetica";
 
 } // namespace
 
@@ -93,18 +122,31 @@ const TKPPDFFilter::TFontMetricsCache &TKPPDFFilter::FontMetrics(int FontId) {
         return cache;
     cache.Known = true;
     const TKPPDFFilterFont &font = FFonts[FontId - 1];
+    const TFontStyles styles = FromMetaFontStyles(font.Style);
     try {
-        FontGetMetrics(font.Name, FromMetaFontStyles(font.Style), cache.Metrics);
+        FontGetMetrics(font.Name, styles, cache.Metrics);
         cache.Valid = true;
+        cache.Ascent = cache.Metrics.FontDescriptor.Ascent;
     } catch (const Exception &) {
         cache.Valid = false;
     }
+    // A font whose name a damaged page lost is written as Helvetica, for a name is required.
+    const std::string fontName = PdfFontName(font.Name);
+    const int standard = fontName.empty() ? HelveticaIndex : StandardFontIndex(fontName);
+    if (standard >= 0) {
+        cache.StandardName = StyledStandardName(standard, font.Style);
+    } else if (!cache.Valid) {
+        const TFontKind kind = GetFontKind(font.Name, styles);
+        cache.StandardName = StyledStandardName(StandardIndexOfKind(kind), font.Style);
+        cache.Ascent = kind.Ascent;
+    }
+    if (cache.Ascent <= 0)
+        cache.Ascent = FallbackAscent;
     return cache;
 }
 
 int TKPPDFFilter::FontAscent(int FontId) {
-    const TFontMetricsCache &cache = FontMetrics(FontId);
-    return cache.Valid ? cache.Metrics.FontDescriptor.Ascent : FallbackAscent;
+    return FontMetrics(FontId).Ascent;
 }
 
 void TKPPDFFilter::WriteFonts() {
@@ -114,14 +156,10 @@ void TKPPDFFilter::WriteFonts() {
 
 void TKPPDFFilter::WriteFont(int FontId) {
     const TKPPDFFilterFont &font = FFonts[FontId - 1];
-    // A font whose name a damaged page lost is written as the fallback, for a name is required.
-    const std::string fontName = PdfFontName(font.Name);
-    const bool standard = fontName.empty() || StandardFontIndex(fontName) >= 0;
-    const TFontMetricsCache *metrics = standard ? nullptr : &FontMetrics(FontId);
-    const bool trueType = metrics != nullptr && metrics->Valid;
-    const std::string baseName = trueType                        ? StyledBaseName(fontName, font.Style)
-                                 : standard && !fontName.empty() ? fontName
-                                                                 : std::string(FallbackFontName);
+    const TFontMetricsCache *metrics = &FontMetrics(FontId);
+    const bool trueType = metrics->StandardName.empty();
+    const std::string baseName =
+        trueType ? StyledBaseName(PdfFontName(font.Name), font.Style) : metrics->StandardName;
 
     BeginObj(font.ObjectNumber);
     std::string line = "/Type/Font/Subtype";

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace kp {
 
@@ -29,19 +30,35 @@ bool Fills(const TKPMetaBrush &Brush) {
     return Brush.GetStyle() != mbsClear;
 }
 
-const char *DashLine(TKPMetaPenStyle Style) {
+// The on and off runs of a pen style as the page painter draws them: in pixels for a one-pixel
+// pen, in units of four pen widths for a wide line (wide pens of other shapes draw solid).
+struct TDashes {
+    std::span<const int> Pixels;
+    std::span<const int> Units;
+};
+
+TDashes DashesOf(TKPMetaPenStyle Style) {
+    static constexpr int DashPixels[] = {18, 6}, DashUnits[] = {3, 1};
+    static constexpr int DotPixels[] = {3, 3}, DotUnits[] = {1, 1};
+    static constexpr int DashDotPixels[] = {9, 6, 3, 6}, DashDotUnits[] = {2, 1, 1, 1};
+    static constexpr int DashDotDotPixels[] = {9, 3, 3, 3, 3, 3}, DashDotDotUnits[] = {3, 1, 1, 1, 1, 1};
     switch (Style) {
-    case 2:
-        return "[3] 0 d";
-    case 3:
-        return "[1] 0 d";
-    case 4:
-        return "[2 1] 0 d";
-    case 5:
-        return "[3 5] 6 d";
+    case mpsDash:
+        return {DashPixels, DashUnits};
+    case mpsDot:
+        return {DotPixels, DotUnits};
+    case mpsDashDot:
+        return {DashDotPixels, DashDotUnits};
+    case mpsDashDotDot:
+        return {DashDotDotPixels, DashDotDotUnits};
     default:
-        return "[] 0 d";
+        return {};
     }
+}
+
+// A wide line's dashes are drawn with round ends, which reach half a pen width beyond them.
+bool WideDashed(const TKPMetaPen &Pen, bool Line) {
+    return Line && Pen.GetWidth() > 1 && !DashesOf(Pen.GetStyle()).Units.empty();
 }
 
 // How far inside its bounds a shape's stroke runs: through the outer ring of pixels, or wholly
@@ -124,12 +141,22 @@ void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
     FContent.Clear();
 }
 
-void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen) {
+void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen, bool Line) {
     TKPPDFContent &out = FContent;
     out.AddNumber(PDF_PixelsToPoints(Pen.GetWidth()));
-    out.Add(" w\r\n0 J\r\n");
-    out.Add(DashLine(Pen.GetStyle()));
-    out.Add(LineEnd);
+    out.Add(WideDashed(Pen, Line) ? " w\r\n1 J\r\n[" : " w\r\n0 J\r\n[");
+    const bool wide = Pen.GetWidth() > 1;
+    const TDashes pattern = DashesOf(Pen.GetStyle());
+    const std::span<const int> dashes = !wide  ? pattern.Pixels
+                                        : Line ? pattern.Units
+                                               : std::span<const int>();
+    const double unit = wide ? 4.0 * Pen.GetWidth() : 1.0;
+    for (size_t i = 0; i < dashes.size(); ++i) {
+        if (i > 0)
+            out.Add(' ');
+        out.AddNumber(PDF_PixelsToPoints(dashes[i] * unit));
+    }
+    out.Add("] 0 d\r\n");
     AppendRGB(out, Pen.GetColor());
     out.Add(" RG\r\n");
 }
@@ -161,11 +188,9 @@ void TKPPDFFilter::WriteObject(TKPGraphicObject &Obj) {
         AppendLine("f");
         break;
     }
-    case TKPGraphicKind::gkLine: {
-        const auto &line = static_cast<const TKPLineObject &>(Obj);
-        WritePolyline({line.FromPoint, line.ToPoint}, line.Pen);
+    case TKPGraphicKind::gkLine:
+        WriteLine(static_cast<const TKPLineObject &>(Obj));
         break;
-    }
     case TKPGraphicKind::gkRectangle: {
         const auto &rectangle = static_cast<const TKPPenBrushObject &>(Obj);
         WriteShape(rectangle, false);
@@ -192,7 +217,7 @@ void TKPPDFFilter::WriteObject(TKPGraphicObject &Obj) {
         break;
     case TKPGraphicKind::gkPolyline: {
         const auto &polyline = static_cast<const TKPPolylineObject &>(Obj);
-        WritePolyline(polyline.Points, polyline.Pen);
+        WritePolyline(polyline.Points, polyline.Pen, false);
         break;
     }
     case TKPGraphicKind::gkImage:
@@ -228,7 +253,7 @@ void TKPPDFFilter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
     if (!stroke && !fill)
         return;
     if (stroke)
-        AppendPenSetUp(Shape.Pen);
+        AppendPenSetUp(Shape.Pen, false);
     if (fill)
         AppendFillColor(Shape.Brush.GetColor());
     const double inset = stroke ? StrokeInset(Shape.Pen) : 0;
@@ -256,17 +281,30 @@ void TKPPDFFilter::WritePolygon(const TKPPolygonObject &Polygon) {
     if (Polygon.Points.size() < 2 || (!stroke && !fill))
         return;
     if (stroke)
-        AppendPenSetUp(Polygon.Pen);
+        AppendPenSetUp(Polygon.Pen, false);
     if (fill)
         AppendFillColor(Polygon.Brush.GetColor());
     AppendPath(Polygon.Points, stroke ? 0.5 : 0);
     AppendLine(PaintOperator(stroke, fill, true));
 }
 
-void TKPPDFFilter::WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen) {
+void TKPPDFFilter::WriteLine(const TKPLineObject &Line) {
+    // The gaps of a dashed line show a solid brush, as the page painter draws them.
+    if (Strokes(Line.Pen) && !DashesOf(Line.Pen.GetStyle()).Pixels.empty() &&
+        Line.Brush.GetStyle() == mbsSolid) {
+        TKPMetaPen gaps;
+        gaps.Assign(Line.Pen);
+        gaps.SetStyle(mpsSolid);
+        gaps.SetColor(Line.Brush.GetColor());
+        WritePolyline({Line.FromPoint, Line.ToPoint}, gaps, true);
+    }
+    WritePolyline({Line.FromPoint, Line.ToPoint}, Line.Pen, true);
+}
+
+void TKPPDFFilter::WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen, bool Line) {
     if (Points.size() < 2 || !Strokes(Pen))
         return;
-    AppendPenSetUp(Pen);
+    AppendPenSetUp(Pen, Line);
     AppendPath(Points, 0.5);
     AppendLine("S");
 }
@@ -300,6 +338,23 @@ void TKPPDFFilter::WriteImageObject(const TKPGraphicObject &Image) {
 // ---------------------------------------------------------------------------------------------
 // Texts
 
+namespace {
+
+bool FitsCp1252(const std::string &Text) {
+    for (size_t i = 0; i < Text.size();) {
+        const auto byte = static_cast<unsigned char>(Text[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if (UnicodeToCp1252(Utf8Decode(Text, i)) < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
     const std::string display = Text.GetDisplayText();
     if (display.empty())
@@ -307,24 +362,64 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
     const TKPMetaRect &r = Text.BoundsRect;
     AppendLine("q");
     AppendFillColor(Text.Font.GetColor());
-    if (!(Text.TextFlags & tfUnclipped)) {
+    const bool clipped = !(Text.TextFlags & tfUnclipped);
+    if (clipped) {
         WriteRectanglePath(r, 0);
         AppendLine("W n");
     }
-    const bool ascii = std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
-    const std::string converted = ascii ? std::string() : Utf8ToCp1252(display);
-    const std::string &bytes = ascii ? display : converted;
     const int fontId = PageFontId(Text.Font);
     const int size = Text.Font.GetSize();
+    // A text cp1252 holds keeps its simple font; any other is written in composite fonts.
+    std::vector<TKPPDFCompositeRun> runs;
+    const bool simple = FitsCp1252(display) || !CompositeRuns(display, fontId, runs);
+    const bool ascii = simple && std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
+    const std::string bytes = !simple ? std::string() : ascii ? display : Utf8ToCp1252(display);
+    const int width = simple ? GetTextWidth(display, bytes, Text.Font, fontId) : CompositeWidth(runs, size);
     double x = Text.Origin.X;
-    if (Text.Alignment == 2 || Text.Alignment == 3) {
-        const int width = GetTextWidth(display, bytes, Text.Font, fontId);
-        x = Text.Alignment == 2 ? double(r.Right) - width : double((int64_t(r.Left) + r.Right - width) / 2);
-    }
+    if (Text.Alignment == mtaRight)
+        x = double(r.Right) - width;
+    else if (Text.Alignment == mtaCenter)
+        x = double((int64_t(r.Left) + r.Right - width) / 2);
     // The baseline lies one ascent below the top of the text, as the page paints it.
     const double baseline = r.Top + size * 96.0 / 72 * FontAscent(fontId) / 1000;
-    WriteText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), bytes, fontId, size);
+    const bool decorated = (Text.Font.GetStyle() & (mfsUnderline | mfsStrikeOut)) != 0;
+    if (Text.Brush.GetStyle() == mbsSolid || decorated)
+        MeasuringFontNeeded(Text.Font);
+    if (Text.Brush.GetStyle() == mbsSolid) {
+        // A clipped text fills its bounds, one drawn at its origin only its own cell.
+        AppendFillColor(Text.Brush.GetColor());
+        const TFontLineMetrics lines = GetFontLineMetrics(*FFontSizeBitmap->GetCanvas()->GetFont());
+        if (clipped)
+            WriteRectanglePath(r, 0);
+        else
+            WriteRectanglePath(MetaRect(Round(x), r.Top, Round(x) + width, r.Top + lines.Height), 0);
+        AppendLine("f");
+        AppendFillColor(Text.Font.GetColor());
+    }
+    if (simple)
+        WriteText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), bytes, fontId, size);
+    else
+        WriteCompositeText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), runs, size);
+    if (decorated)
+        WriteTextLines(Text.Font.GetStyle(), x, baseline, width);
     AppendLine("Q");
+}
+
+void TKPPDFFilter::WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width) {
+    // As the painter draws them: across the text's whole pixels, the underline below the
+    // baseline and the strike-out a third of the ascent above it, both of the font's line width.
+    const TFontLineMetrics lines = GetFontLineMetrics(*FFontSizeBitmap->GetCanvas()->GetFont());
+    const double left = std::floor(X);
+    const double right = std::floor(X + Width);
+    const double half = lines.LineWidth / 2;
+    const auto line = [&](double Centre) {
+        AppendBounds(FContent, left, Centre - half, right, Centre + half);
+        FContent.Add(" re\r\nf\r\n");
+    };
+    if (Style & mfsUnderline)
+        line(Baseline + lines.UnderlineOffset);
+    if (Style & mfsStrikeOut)
+        line(Baseline - lines.StrikeOutOffset);
 }
 
 void TKPPDFFilter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
@@ -347,6 +442,15 @@ void TKPPDFFilter::FontSizeBitmapNeeded() {
         FFontSizeBitmap = std::make_unique<TBitmap>(1, 1);
 }
 
+void TKPPDFFilter::MeasuringFontNeeded(const TKPMetaFont &Font) {
+    FontSizeBitmapNeeded();
+    TFont &font = *FFontSizeBitmap->GetCanvas()->GetFont();
+    font.SetName(Font.GetName());
+    font.SetSize(Font.GetSize());
+    // The style widens bold texts; a right-aligned bold text measured as regular would overrun.
+    font.SetStyle(FromMetaFontStyles(Font.GetStyle()));
+}
+
 int TKPPDFFilter::GetTextWidth(const std::string &Text, const std::string &Bytes, const TKPMetaFont &Font,
                                int FontId) {
     // The widths a reader lays the text out with: those of the font's own table when the face has
@@ -358,12 +462,7 @@ int TKPPDFFilter::GetTextWidth(const std::string &Text, const std::string &Bytes
             units += cache.Metrics.Widths[static_cast<unsigned char>(ch)];
         return Round(double(units) * Font.GetSize() * 96 / 72 / 1000);
     }
-    FontSizeBitmapNeeded();
-    TFont &font = *FFontSizeBitmap->GetCanvas()->GetFont();
-    font.SetName(Font.GetName());
-    font.SetSize(Font.GetSize());
-    // The style widens bold texts; a right-aligned bold text measured as regular would overrun.
-    font.SetStyle(FromMetaFontStyles(Font.GetStyle()));
+    MeasuringFontNeeded(Font);
     return FFontSizeBitmap->GetCanvas()->TextWidth(Text);
 }
 

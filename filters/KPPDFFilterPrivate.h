@@ -5,10 +5,16 @@
 #include "filters/KPPDFContent.h"
 #include "filters/KPPDFFilter.h"
 #include "foundation/KPGraphicObjects.h"
+#include "platform/FontPrograms.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -24,7 +30,8 @@ void AppendPdfNumber(std::string &Out, double X);
 // and 127 as a backslash and three octal digits.
 void AppendPdfString(std::string &Out, std::string_view Text);
 // Appends Name as the characters of a PDF name after its "/": bytes outside "!".."~" and the
-// delimiters ( ) < > [ ] { } / % # as "#" and two hexadecimal digits.
+// delimiters ( ) < > [ ] { } / % # as "#" and two hexadecimal digits; NUL, which no name may
+// hold, is left out.
 void AppendPdfName(std::string &Out, std::string_view Name);
 
 // A picture already written in this document: its image number, its checksum and its bytes, so
@@ -41,6 +48,36 @@ struct TKPPDFFilter::TFontMetricsCache {
     // The metrics could be read: a TrueType font with widths and a descriptor.
     bool Valid = false;
     TKPMetaFontMetrics Metrics;
+    // The standard font the font is written as (empty for a TrueType font), and its ascent per
+    // 1000 units of em.
+    std::string StandardName;
+    int Ascent = 0;
+};
+
+// A face written as a composite font (Type0 over Identity-H, a CIDFontType2 descendant with the
+// face's subset embedded): the glyphs the document's texts use, each a CID in order of first use,
+// with its width and the characters it stands for. CID 0 is the missing glyph.
+struct TKPPDFCompositeFont {
+    std::unique_ptr<TFontProgram> Program;
+    int ObjectNumber = 0;
+    std::vector<uint32_t> Glyphs{0};
+    std::vector<int> Widths{0};
+    std::vector<std::u32string> Texts{std::u32string()};
+    std::unordered_map<uint32_t, uint16_t> Cids;
+};
+
+// Consecutive characters of a text that one composite font draws, as its CIDs.
+struct TKPPDFCompositeRun {
+    int Font = 0;
+    std::vector<uint16_t> Cids;
+};
+
+// The run's composite fonts, by program, and what each character of each font of the run's font
+// table became: its composite font's index and CID.
+struct TKPPDFFilter::TCompositeFonts {
+    std::vector<std::unique_ptr<TKPPDFCompositeFont>> Fonts;
+    std::unordered_map<std::string, int> ByKey;
+    std::map<std::pair<int, char32_t>, std::pair<int, uint16_t>> Chars;
 };
 
 } // namespace kp

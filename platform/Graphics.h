@@ -577,6 +577,38 @@ struct TFontOutlineMetrics {
 // HasOutline is false (and the rest zero) when the face is not scalable.
 TFontOutlineMetrics GetFontOutlineMetrics(const std::string &name, TFontStyles styles);
 
+// What the face a name and styles resolve to is like, read from its own shapes (a Type 1 face has
+// no tables to ask): every letter as wide, feet on its capital I, and its ascent per 1000 of em.
+struct TFontKind {
+    bool FixedPitch = false;
+    bool Serif = false;
+    int Ascent = 0;
+};
+TFontKind GetFontKind(const std::string &name, TFontStyles styles);
+
+// Where the painter draws a font's lines, in pixels of the font's own size: the ascent and
+// descent, the height of a text cell, and the centre of the underline below and of the
+// strike-out above the baseline, both LineWidth thick.
+struct TFontLineMetrics {
+    double Ascent = 0;
+    double Descent = 0;
+    int Height = 0;
+    double UnderlineOffset = 0;
+    double StrikeOutOffset = 0;
+    double LineWidth = 1;
+};
+TFontLineMetrics GetFontLineMetrics(const TFont &font);
+
+// The face that draws a character of a font: the font's own face, or the one the painter falls
+// back to when it lacks the character. Weight runs from 100 (thin) to 900 (black), 400 regular.
+struct TFontFace {
+    std::string Family;
+    int Weight = 400;
+    bool Italic = false;
+    bool operator==(const TFontFace &) const = default;
+};
+TFontFace GetCharacterFace(const std::string &name, TFontStyles styles, char32_t ch);
+
 // Registers the graphics classes, their enumerations and the colour and charset names with the
 // runtime type information, so that fonts, pens and brushes save in form files. Idempotent.
 void RegisterGraphicsClasses();

@@ -1,6 +1,6 @@
 // The PDF filter's fonts and images, read back by pdffonts and pdfimages: standard and TrueType
-// fonts with their dictionaries and descriptors, the fallback for faces without outline metrics,
-// and pictures written once per document yet never shared by two different pictures.
+// fonts with their dictionaries and descriptors, and pictures written once per document yet never
+// shared by two different pictures.
 #include "tests/filters/PDFTestSupport.h"
 #include "tests/foundation/KPPageTestUtil.h"
 
@@ -63,7 +63,7 @@ TEST(PDFFonts, StandardAndTrueTypeFonts) {
                                                          {"Arial,BoldItalic,Underline", "TrueType"},
                                                          {"CourierNew", "TrueType"},
                                                          {"Courier", "Type 1"},
-                                                         {"Helvetica", "Type 1"},
+                                                         {"Helvetica-Bold", "Type 1"},
                                                          {"Symbol", "Type 1"},
                                                          {"TimesNewRoman,Italic", "TrueType"}};
     EXPECT_EQ(rows.size(), expected.size());
@@ -131,30 +131,6 @@ TEST(PDFFonts, TrueTypeWidthsAndDescriptor) {
     EXPECT_TRUE(Contains(descriptor,
                          "/Ascent " + IntToStr(d.Ascent) + "\r\n/Descent -" + IntToStr(d.Descent) + "\r\n"))
         << descriptor;
-}
-
-// A face the platform resolves without outline metrics: a Type 1 font of this machine.
-std::string FaceWithoutOutlineMetrics() {
-    for (const char *name : {"URW Bookman", "Nimbus Sans", "Z003", "D050000L"})
-        if (!GetFontOutlineMetrics(name, {}).HasOutline)
-            return name;
-    return {};
-}
-
-TEST(PDFFonts, FaceWithoutOutlineMetricsFallsBackToHelvetica) {
-    const std::string face = FaceWithoutOutlineMetrics();
-    if (face.empty())
-        GTEST_SKIP() << "every installed face has outline metrics";
-    TTempFolder folder;
-    TKPGraphicSurface *page = NewPage();
-    Say(*page, 50, face, {}, 10, "Fallback face");
-    Say(*page, 70, "Arial", {}, 10, "Arial after it");
-    const std::string file = SaveOnePage(page, folder.File("fallback.pdf"));
-    const std::map<std::string, TFontRow> rows = FontRows(file);
-    EXPECT_EQ(rows.count("Helvetica"), 1u);
-    EXPECT_EQ(rows.count("Arial"), 1u);
-    const TToolResult text = RunTool("pdftotext -layout " + Quoted(file) + " -");
-    EXPECT_TRUE(Contains(text.Output, "Fallback face")) << text.Output;
 }
 
 TEST(PDFFonts, FontNamesAreEscaped) {

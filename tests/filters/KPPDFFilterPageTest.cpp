@@ -156,6 +156,7 @@ TEST(PDFPage, TextLinesFollowTheSpecimen) {
     page->GetFont()->SetName("Helvetica");
     page->GetFont()->SetSize(10);
     page->GetFont()->SetColor(clBlack);
+    SetBrush(*page, clWhite, TBrushStyle::bsClear);
     page->TextRect(Rect(96, 96, 192, 112), 96, 96, "Hi");
     const std::string content = ContentOf(page, folder.File("hi.pdf"));
     const std::regex specimen("q\r\n0 0 0 rg\r\n72 758.25 72 12 re\r\nW n\r\nBT\r\n/F1 10 Tf\r\n72 ([0-9.]+) "
@@ -260,9 +261,12 @@ TEST(PDFPage, PathOperatorsFollowPenAndBrush) {
     // A fill-only ellipse: no pen set-up, its path starts at (96, 24), filled without stroking.
     EXPECT_EQ(content.find("1 0 0 rg\r\n72 824.25 m "), 0u) << content;
     EXPECT_TRUE(Contains(content, " f*\r\n"));
-    // The clear pen's line writes nothing; the dashed one its width, caps, dashes and colour.
-    EXPECT_TRUE(Contains(
-        content, "1.5 w\r\n0 J\r\n[3] 0 d\r\n0 0 0 RG\r\n7.875 834.375 m \r\n37.875 834.375 l \r\nS\r\n"))
+    // The clear pen's line writes nothing; the dashed one its gaps in the solid brush's colour,
+    // then its width, round caps, dashes of four pen widths to a unit, and colour.
+    EXPECT_NE(content.find(
+                  "1.5 w\r\n0 J\r\n[] 0 d\r\n1 0 0 RG\r\n7.875 834.375 m \r\n37.875 834.375 l \r\nS\r\n"
+                  "1.5 w\r\n1 J\r\n[18 6] 0 d\r\n0 0 0 RG\r\n7.875 834.375 m \r\n37.875 834.375 l \r\nS\r\n"),
+              std::string::npos)
         << content;
     EXPECT_TRUE(Lacks(content, "0 w")) << content;
 }
