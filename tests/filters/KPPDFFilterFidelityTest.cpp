@@ -121,9 +121,9 @@ TEST(PDFFidelity, ScriptsBeyondCp1252ComeOutAsWritten) {
     const std::string &file = pdf->File;
 
     const std::string text = PdfText(file);
-    EXPECT_NE(text.find("Plain Latin stays simple"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "Plain Latin stays simple")) << text;
     for (const auto &[font, script] : scripts)
-        EXPECT_NE(text.find(script), std::string::npos) << script << "\n" << text;
+        EXPECT_TRUE(Contains(text, script)) << script << "\n" << text;
     const std::vector<TFontRow> rows = FontRows(file);
     EXPECT_TRUE(HasFont(rows, "Arial")) << "the Latin text keeps its simple font";
     int composite = 0;
@@ -260,7 +260,7 @@ TEST(PDFFidelity, FacesWithoutOutlineMetricsBecomeTheStandardFaceOfTheirKind) {
         EXPECT_TRUE(HasFont(rows, standard)) << face;
         const std::string bold = standard == "Times-Roman" ? "Times-Bold" : standard + "-Bold";
         EXPECT_TRUE(HasFont(rows, bold)) << face;
-        EXPECT_NE(text.find("Kind of " + face), std::string::npos) << text;
+        EXPECT_TRUE(Contains(text, "Kind of " + face)) << text;
     }
 }
 
@@ -272,7 +272,7 @@ TEST(PDFFidelity, AFallbackFaceTakesTheWidthsOfTheGlyphsDrawn) {
     const auto pdf = SaveAndRender(page, folder.File("fallback.pdf"));
     const std::string &file = pdf->File;
     const std::string text = PdfText(file);
-    EXPECT_NE(text.find("Fallback widths for Latin letters"), std::string::npos) << text;
+    EXPECT_TRUE(Contains(text, "Fallback widths for Latin letters")) << text;
     ASSERT_NE(pdf->Rendered, nullptr);
     const TBitmap &painted = *pdf->Painted;
     const TBitmap &rendered = *pdf->Rendered;
@@ -307,10 +307,10 @@ TEST(PDFFidelity, NamesHoldOnlyTheCharactersPdfAllows) {
     Say(*page, 50, std::string("Ar\0ial", 6), {}, "Name with a NUL");
     const std::string file = SaveOnePage(page, folder.File("nul.pdf"));
     const TToolResult check = RunTool("qpdf --check " + Quoted(file));
-    EXPECT_EQ(check.Output.find("WARNING"), std::string::npos) << check.Output;
+    EXPECT_TRUE(Lacks(check.Output, "WARNING")) << check.Output;
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_EQ(bytes.find("#00"), std::string::npos);
-    EXPECT_NE(bytes.find("/BaseFont/Arial"), std::string::npos);
+    EXPECT_TRUE(Lacks(bytes, "#00"));
+    EXPECT_TRUE(Contains(bytes, "/BaseFont/Arial"));
 }
 
 } // namespace
