@@ -664,7 +664,6 @@ void TKPPDFFilter::WriteCatalog() {
 
 void TKPPDFFilter::BeginPage(int Width, int Height) {
     FPageHeight = Height;
-    FSavedStates = 0;
     if (FPageObjects.size() == FPageObjects.capacity())
         FPageObjects.reserve(FPageObjects.size() * 2 + 512);
     FPageObjects.push_back(BeginObj(0));
@@ -684,9 +683,6 @@ void TKPPDFFilter::BeginPage(int Width, int Height) {
 }
 
 void TKPPDFFilter::EndPage() {
-    // A page that set a clip rectangle without resetting it still closes every saved state.
-    for (; FSavedStates > 0; --FSavedStates)
-        WriteLn("Q");
     const int64_t end = EndStream();
     BeginShortObj(FLengthNumber);
     WriteLn(IntToStr(end - FStreamStart));

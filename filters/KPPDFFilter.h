@@ -247,6 +247,8 @@ protected:
 
 private:
     struct TFontMetricsCache;
+    // The page walk's visitor (KPPDFFilterPage.cpp).
+    struct TPageWriter;
 
     // Writing primitives.
     void Write(std::string_view Text);
@@ -280,7 +282,6 @@ private:
 
     // Page content (KPPDFFilterPage.cpp). The objects' lines gather in FContent.
     void WritePageObjects(const TKPGraphicSurface &Page);
-    void WriteObject(TKPGraphicObject &Obj);
     void WriteShape(const TKPPenBrushObject &Shape, bool Ellipse);
     void WritePolygon(const TKPPolygonObject &Polygon);
     void WriteLine(const TKPLineObject &Line);
@@ -385,8 +386,6 @@ private:
     int FLengthNumber = 0;
     int64_t FStreamStart = 0;
     int64_t FXRefOffset = 0;
-    // Open saved graphics states of the page being written (clip rectangles).
-    int FSavedStates = 0;
     // Set when a page failed: the end of the run then discards the document.
     bool FRunFailed = false;
     std::vector<std::unique_ptr<TKPImageFile>> FImageFiles;

@@ -48,10 +48,17 @@ std::string SubsetTag(int Index) {
 } // namespace
 
 int TKPPDFFilter::CompositeFontOf(const TFontFace &Face, char32_t Ch) {
+    TCompositeFonts &composite = *FComposite;
+    // The programs opened for a face mostly hold its next characters too; fontconfig is asked
+    // only for a character none of them holds.
+    std::vector<int> &opened =
+        composite.ByFace[Face.Family + "\n" + IntToStr(Face.Weight) + (Face.Italic ? "i" : "")];
+    for (const int index : opened)
+        if (composite.Fonts[static_cast<size_t>(index)]->Program->GlyphOf(Ch) != 0)
+            return index;
     std::unique_ptr<TFontProgram> program = TFontProgram::Open(Face, Ch);
     if (program == nullptr)
         return -1;
-    TCompositeFonts &composite = *FComposite;
     const auto [it, added] = composite.ByKey.emplace(program->GetKey(), int(composite.Fonts.size()));
     if (added) {
         auto font = std::make_unique<TKPPDFCompositeFont>();
@@ -59,6 +66,8 @@ int TKPPDFFilter::CompositeFontOf(const TFontFace &Face, char32_t Ch) {
         font->ObjectNumber = AddObj();
         composite.Fonts.push_back(std::move(font));
     }
+    if (std::find(opened.begin(), opened.end(), it->second) == opened.end())
+        opened.push_back(it->second);
     return it->second;
 }
 

@@ -6,6 +6,7 @@
 #include "filters/KPPDFFilter.h"
 
 #include "filters/KPPDFFilterPrivate.h"
+#include "filters/KPPageWalk.h"
 #include "foundation/KPMetaVCL.h"
 #include "platform/SysUtils.h"
 
@@ -126,17 +127,79 @@ void TKPPDFFilter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
 // ---------------------------------------------------------------------------------------------
 // Objects
 
+// The walk's objects, each written by the filter; the content goes to the output in pieces. A
+// clip opens a saved graphics state that its end closes, so clips nest as the page recorded them.
+struct TKPPDFFilter::TPageWriter final : TKPPageVisitor {
+    explicit TPageWriter(TKPPDFFilter &Filter) : F(Filter) {}
+
+    void VisitPixel(const TKPPixelObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.AppendLine("0 w");
+        F.AppendLine("0 J");
+        F.AppendFillColor(Obj.Color);
+        F.WriteRectanglePath(Obj.BoundsRect, 0);
+        F.AppendLine("f");
+        Flush();
+    }
+    void VisitLine(const TKPLineObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WriteLine(Obj);
+        Flush();
+    }
+    void VisitRectangle(const TKPRectangleObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WriteShape(Obj, false);
+        Flush();
+    }
+    void VisitText(const TKPTextObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WriteTextObject(Obj);
+        Flush();
+    }
+    void VisitFillRect(const TKPFillRectObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        if (!Fills(Obj.Brush))
+            return;
+        F.AppendLine("0 w");
+        F.AppendFillColor(Obj.Brush.GetColor());
+        F.WriteRectanglePath(Obj.BoundsRect, 0);
+        F.AppendLine("f");
+        Flush();
+    }
+    void VisitEllipse(const TKPEllipseObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WriteShape(Obj, true);
+        Flush();
+    }
+    void VisitPolygon(const TKPPolygonObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WritePolygon(Obj);
+        Flush();
+    }
+    void VisitPolyline(const TKPPolylineObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WritePolyline(Obj.Points, Obj.Pen, false);
+        Flush();
+    }
+    void VisitImage(const TKPImageObject &Obj, const TKPMetaRect & /*Clip*/) override {
+        F.WriteImageObject(Obj);
+        Flush();
+    }
+    void EnterClip(const TKPMetaRect &Rect, const TKPMetaRect & /*Clip*/) override {
+        F.AppendLine("q");
+        F.WriteRectanglePath(Rect, 0);
+        F.AppendLine("W n");
+    }
+    void LeaveClip(const TKPMetaRect & /*Clip*/) override { F.AppendLine("Q"); }
+
+    void Flush() {
+        if (F.FContent.Size() >= ContentPiece) {
+            F.Write(F.FContent.View());
+            F.FContent.Clear();
+        }
+    }
+
+    TKPPDFFilter &F;
+};
+
 void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
     // What a failed page left is not this page's, nor are the last page's font names.
     FContent.Clear();
     FPageFont.NameIndex = -1;
-    for (int i = 0; i < Page.GetObjectCount(); ++i) {
-        WriteObject(*Page.GetObjects(i));
-        if (FContent.Size() >= ContentPiece) {
-            Write(FContent.View());
-            FContent.Clear();
-        }
-    }
+    TPageWriter writer(*this);
+    WalkPage(Page, writer);
     Write(FContent.View());
     FContent.Clear();
 }
@@ -175,70 +238,6 @@ void TKPPDFFilter::AppendFillColor(const TKPMetaColor &Color) {
 void TKPPDFFilter::AppendLine(std::string_view Text) {
     FContent.Add(Text);
     FContent.Add(LineEnd);
-}
-
-void TKPPDFFilter::WriteObject(TKPGraphicObject &Obj) {
-    switch (Obj.GetKind()) {
-    case TKPGraphicKind::gkPixel: {
-        const auto &pixel = static_cast<const TKPPixelObject &>(Obj);
-        AppendLine("0 w");
-        AppendLine("0 J");
-        AppendFillColor(pixel.Color);
-        WriteRectanglePath(Obj.BoundsRect, 0);
-        AppendLine("f");
-        break;
-    }
-    case TKPGraphicKind::gkLine:
-        WriteLine(static_cast<const TKPLineObject &>(Obj));
-        break;
-    case TKPGraphicKind::gkRectangle: {
-        const auto &rectangle = static_cast<const TKPPenBrushObject &>(Obj);
-        WriteShape(rectangle, false);
-        break;
-    }
-    case TKPGraphicKind::gkText:
-        WriteTextObject(static_cast<const TKPTextObject &>(Obj));
-        break;
-    case TKPGraphicKind::gkFillRect: {
-        const auto &fill = static_cast<const TKPFillRectObject &>(Obj);
-        if (!Fills(fill.Brush))
-            break;
-        AppendLine("0 w");
-        AppendFillColor(fill.Brush.GetColor());
-        WriteRectanglePath(Obj.BoundsRect, 0);
-        AppendLine("f");
-        break;
-    }
-    case TKPGraphicKind::gkEllipse:
-        WriteShape(static_cast<const TKPPenBrushObject &>(Obj), true);
-        break;
-    case TKPGraphicKind::gkPolygon:
-        WritePolygon(static_cast<const TKPPolygonObject &>(Obj));
-        break;
-    case TKPGraphicKind::gkPolyline: {
-        const auto &polyline = static_cast<const TKPPolylineObject &>(Obj);
-        WritePolyline(polyline.Points, polyline.Pen, false);
-        break;
-    }
-    case TKPGraphicKind::gkImage:
-        WriteImageObject(Obj);
-        break;
-    case TKPGraphicKind::gkSetClipRect:
-        AppendLine("q");
-        WriteRectanglePath(Obj.BoundsRect, 0);
-        AppendLine("W n");
-        ++FSavedStates;
-        break;
-    case TKPGraphicKind::gkResetClipRect:
-        // A reset without a set would restore a state the page never saved.
-        if (FSavedStates > 0) {
-            AppendLine("Q");
-            --FSavedStates;
-        }
-        break;
-    case TKPGraphicKind::gkNone:
-        break;
-    }
 }
 
 void TKPPDFFilter::WriteRectanglePath(const TKPMetaRect &Bounds, double Inset) {

@@ -77,6 +77,8 @@ struct TKPPDFCompositeRun {
 struct TKPPDFFilter::TCompositeFonts {
     std::vector<std::unique_ptr<TKPPDFCompositeFont>> Fonts;
     std::unordered_map<std::string, int> ByKey;
+    // The fonts opened for each face the platform named, by family, weight and slant.
+    std::unordered_map<std::string, std::vector<int>> ByFace;
     std::map<std::pair<int, char32_t>, std::pair<int, uint16_t>> Chars;
 };
 
