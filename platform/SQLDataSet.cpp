@@ -16,7 +16,10 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace kp {
 
@@ -476,6 +479,7 @@ struct TSQLDataSet::TQueryState {
     int RowsRead = 0;                      // since the query last ran, for messages
     std::map<std::string, TVariant> Bound; // the parameters it last ran with
     bool AtFirst = false;                  // the last fetch gave the first row, or found none
+    std::optional<int> Count;              // rows of the current run, once asked
 };
 
 TSQLDataSet::TSQLDataSet(TComponent *AOwner) : TDataSet(AOwner) {
@@ -554,6 +558,7 @@ void TSQLDataSet::Execute(TQueryState &state) const {
     state.Bound = BoundParams();
     BindParameters(query, state.SQL, state.Bound);
     state.RowsRead = 0;
+    state.Count.reset();
     if (!query.exec())
         RaiseDriverError(query.lastError(), "Cannot open query");
 }
@@ -606,6 +611,36 @@ void TSQLDataSet::InternalOpen() {
         FQuery.reset();
         throw;
     }
+}
+
+int TSQLDataSet::InternalRecordCount() {
+    if (!FQuery)
+        return -1;
+    if (!FQuery->Count)
+        FQuery->Count = CountRows(*FQuery);
+    return *FQuery->Count;
+}
+
+int TSQLDataSet::CountRows(const TQueryState &state) const {
+    const QSqlQuery &rows = state.Query;
+    if (rows.driver() && rows.driver()->hasFeature(QSqlDriver::QuerySize) && rows.size() >= 0)
+        return rows.size();
+    // The driver cannot tell (SQLite streams its rows): the statement is counted by the database,
+    // with the values it ran with. A statement that cannot be wrapped so stays uncounted.
+    std::string inner = state.SQL.Text;
+    while (!inner.empty() && (inner.back() == ';' || std::isspace(static_cast<unsigned char>(inner.back()))))
+        inner.pop_back();
+    // The line ends keep a closing comment of the statement from hiding the bracket.
+    const TPositionalSQL count{"SELECT COUNT(*) FROM (\n" + inner + "\n) AS kp_rows", state.SQL.Names};
+    QSqlQuery query(QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false));
+    query.setForwardOnly(true);
+    if (!query.prepare(ToQt(count.Text)))
+        return -1;
+    BindParameters(query, count, state.Bound);
+    if (!query.exec() || !query.next())
+        return -1;
+    const qlonglong n = query.value(0).toLongLong();
+    return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
 }
 
 void TSQLDataSet::InternalClose() {

@@ -70,8 +70,9 @@ private:
     std::vector<TSQLDataSet *> FDataSets;
 };
 
-// A query's rows, read forward. As a detail set, its parameters named like the detail fields
-// take the master's current values and the query runs again whenever the master moves.
+// A query's rows, read forward; the count of a run is asked of the database when wanted. As a detail set, its
+// parameters named like the detail fields take the master's current values and the query runs again whenever
+// the master moves.
 class TSQLDataSet : public TDataSet {
 public:
     explicit TSQLDataSet(TComponent *AOwner = nullptr);
@@ -91,6 +92,9 @@ protected:
     void InternalFirst() override;
     bool InternalAtFirst() const override;
     bool InternalNext(std::vector<TVariant> &record) override;
+    // The rows of the current run: the driver's size where it knows it, else a count query over
+    // the statement, run once per run when asked (a detail set's run follows its master).
+    int InternalRecordCount() override;
     std::vector<std::string> InternalColumnNames() const override;
     void BeforeDestruction() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
@@ -103,6 +107,7 @@ private:
     // The parameters a run binds now: the set's own and the master's current values.
     std::map<std::string, TVariant> BoundParams() const;
     std::vector<std::pair<std::string, TFieldType>> Columns(const TQueryState &state) const;
+    int CountRows(const TQueryState &state) const;
     void CheckInactive() const;
 
     TSQLConnection *FConnection = nullptr;

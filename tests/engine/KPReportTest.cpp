@@ -322,6 +322,22 @@ TEST_F(ReportTest, TheFirstReportShowsOneBarPerReportOfItsChain) {
     EXPECT_EQ(nullptr, second->GetProgressForm());
 }
 
+TEST_F(ReportTest, TheProgressBarMovesOverSQLData) {
+    TTempFolder temp;
+    TCustomerDatabase db(temp.File("progress.sqlite"));
+    for (int i = 1; i <= 4; ++i)
+        db.AddCustomer(i, "Customer " + std::to_string(i), "Lisbon");
+    Report->SetDataSource(db.Query("SELECT id, name FROM customer WHERE id > 1"));
+    Report->SetShowProgress(true);
+    V seen;
+    AddBand(Report, TKPBandType::btDetail, 20, "Detail")->AfterPrint = [&](TObject *) {
+        const TProgressBar *bar = Report->GetProgressForm()->GetBar(0);
+        seen.push_back(std::to_string(bar->GetPosition()) + "/" + std::to_string(bar->GetMax()));
+    };
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ((V{"0/3", "1/3", "2/3"}), seen);
+}
+
 TEST_F(ReportTest, CancelInTheProgressWindowStopsTheRun) {
     Report->SetShowProgress(true);
     TKPBand *detail = AddBand(Report, TKPBandType::btDetail, 20, "Detail");

@@ -106,7 +106,27 @@ TEST_F(SQLiteFixture, IteratesInOrderAndStopsAtEof) {
     EXPECT_TRUE(set->Eof());
     // Walking again starts over, also on a forward-only query.
     EXPECT_EQ(Column(*set, "NAME"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
-    EXPECT_EQ(set->GetRecordCount(), -1);
+}
+
+// The count comes from the database for the run the set is on: its parameters, its master's
+// current record, a statement ending in a comment or a semicolon.
+TEST_F(SQLiteFixture, RecordCountCountsTheCurrentRun) {
+    auto set = Query("SELECT id FROM customers WHERE id >= :low -- from low up\n;");
+    set->SetParam("low", 2);
+    set->Open();
+    EXPECT_EQ(2, set->GetRecordCount());
+    set->Close();
+    set->SetParam("low", 4);
+    set->Open();
+    EXPECT_EQ(0, set->GetRecordCount());
+    const TMasterDetail sets = MasterDetail();
+    std::vector<int> counts;
+    for (; !sets.Master->Eof(); sets.Master->Next())
+        counts.push_back(sets.Detail->GetRecordCount());
+    EXPECT_EQ((std::vector<int>{2, 0, 1}), counts);
+    auto all = Query("SELECT * FROM customers");
+    all->Open();
+    EXPECT_EQ(3, all->GetRecordCount());
 }
 
 // random() tells a run of the query from the next one.
