@@ -23,8 +23,13 @@ bool IsLineBlank(char C) {
     return C == ' ' || C == '\t';
 }
 
+// LF (text stored on Linux), CR LF and CR each end a line.
+bool IsLineEnd(char C) {
+    return C == '\r' || C == '\n';
+}
+
 // The next line of Text from Index on, at most MaxWidth wide unless its first word is wider.
-// Index ends past the line (past the CR LF that ends it, or the blanks where it wrapped);
+// Index ends past the line (past the line end that ends it, or the blanks where it wrapped);
 // LineWidth is what the line measured, blanks included.
 template <typename Target>
 std::string NextLine(const std::string &Text, size_t &Index, bool &Wrapped, int &LineWidth, Target &Into,
@@ -48,14 +53,14 @@ std::string NextLine(const std::string &Text, size_t &Index, bool &Wrapped, int 
             ++Index;
             continue;
         }
-        if (c == '\r') {
+        if (IsLineEnd(c)) {
             std::string line = Text.substr(start, Index - start);
-            Index += Index + 1 < Text.size() && Text[Index + 1] == '\n' ? 2 : 1;
+            Index += c == '\r' && Index + 1 < Text.size() && Text[Index + 1] == '\n' ? 2 : 1;
             return line;
         }
         // A word, measured character by character (a character is all bytes of its code point).
         const size_t word = Index;
-        while (Index < Text.size() && !IsLineBlank(Text[Index]) && Text[Index] != '\r') {
+        while (Index < Text.size() && !IsLineBlank(Text[Index]) && !IsLineEnd(Text[Index])) {
             const size_t length =
                 std::min<size_t>(std::max(Utf8CharLength(Text, Index), 1), Text.size() - Index);
             LineWidth += Into.TextWidth(Text.substr(Index, length));

@@ -1,7 +1,7 @@
 // Memos and data memos: captions from lines, fields and formulas, the breaking of lines at the
-// control's width (blanks, TABs and CRs only, a long word alone, justified paragraphs ending
-// left), a fixed-size memo with more lines than fit, growth of the band, design texts, a missing
-// field and both leaves through a form file.
+// control's width (blanks and TABs, a long word alone, justified paragraphs ending left) and at
+// LF, CR LF and CR line ends (also of SQLite text), a fixed-size memo with more lines than fit,
+// growth of the band, design texts, a missing field and both leaves through a form file.
 #include "ReportTestSupport.h"
 
 #include "engine/KPMemo.h"
@@ -213,7 +213,42 @@ TEST_F(DBMemoTest, FieldsAndFormulasPrintTheirLines) {
     AddDBMemo()->SetDataFormula("Name + ' and Bob'");
     AddDBMemo()->SetDataField("Raw");
     ASSERT_TRUE(Prepare());
-    EXPECT_EQ((V{"first", "second", "Ann and Bob", "A\nB"}), Texts(1)); // an LF alone breaks nothing
+    EXPECT_EQ((V{"first", "second", "Ann and Bob", "A", "B"}), Texts(1));
+}
+
+// Notes as a Linux program stores them (LF), as others do (CR LF, CR), and mixed.
+TEST_F(DBMemoTest, EveryKindOfLineEndBreaksALineOnce) {
+    const struct {
+        const char *Text;
+        V Lines;
+    } cases[] = {
+        {"line one\nline two", {"line one", "line two"}},
+        {"a\r\nb", {"a", "b"}},
+        {"c\rd", {"c", "d"}},
+        {"e\n\nf", {"e", "", "f"}},
+        {"g\r\n\r\nh\n", {"g", "", "h"}},
+        {"i\n\rj", {"i", "", "j"}},
+    };
+    TTempFolder temp;
+    TCustomerDatabase db(temp.File("notes.sqlite"));
+    db.Connection->ExecSQL("CREATE TABLE notes (id INTEGER, body TEXT)");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        db.Connection->ExecSQL("INSERT INTO notes VALUES (:id, :body)",
+                               {{"id", TVariant(static_cast<int>(i))}, {"body", TVariant(cases[i].Text)}});
+    TDataSource *notes = db.Query("SELECT id, body FROM notes ORDER BY id");
+    Report->SetDataSource(notes);
+    TKPDBMemo *memo = AddDBMemo();
+    memo->SetDataSource(notes);
+    memo->SetDataField("body");
+    ASSERT_TRUE(Prepare());
+    V all;
+    for (const auto &k : cases)
+        all.insert(all.end(), k.Lines.begin(), k.Lines.end());
+    V printed;
+    for (int page = 1; page <= PageCount(); ++page)
+        for (const std::string &text : Texts(page))
+            printed.push_back(text);
+    EXPECT_EQ(all, printed);
 }
 
 TEST_F(DBMemoTest, DesignTextsAndTheSourceThatIsSet) {
