@@ -1,14 +1,18 @@
 // The XLS filter's component and its page step: one page of drawing objects becomes one worksheet.
 // Columns and rows come from where the page's texts begin (edges closer than ten pixels fold into
-// one), and every text fills the cells from its start edge to the last edge it reaches.
+// one), sized at the page's resolution; every text fills the cells from its start edge to the last
+// edge it reaches, and none is lost where texts share cells. Each sheet takes its page's paper,
+// orientation and margins, so that it prints as the page.
 #include "filters/KPXLSFilter.h"
 
 #include "filters/KPFileOutput.h"
 #include "filters/KPOle2.h"
+#include "filters/KPPageWalk.h"
 #include "filters/KPXLSWriter.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicSurface.h"
 #include "foundation/KPMetaVCL.h"
+#include "foundation/KPTypes.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -19,47 +23,44 @@ namespace kp {
 
 namespace {
 
-// One column or row edge of a page: where it begins and how far the next begins.
+// One column or row edge of a page in pixels: where it begins and how far the next begins.
 struct TEdge {
     int64_t Position = 0;
     int64_t Size = 0;
 };
 using TEdgeList = std::vector<TEdge>;
 
-// Column units of a page x in pixels.
-int64_t PixelsToColumnUnits(int64_t X) {
-    return Round64(static_cast<double>(X) / 96 * 1440 * 2.54);
+// Edges closer than ten pixels fold into one.
+constexpr int64_t EdgeThreshold = 10;
+
+// Sorted by position; of several edges at one position the one of the largest size stays.
+void SortEdges(TEdgeList &List) {
+    std::sort(List.begin(), List.end(), [](const TEdge &A, const TEdge &B) {
+        return A.Position != B.Position ? A.Position < B.Position : A.Size > B.Size;
+    });
+    List.erase(std::unique(List.begin(), List.end(),
+                           [](const TEdge &A, const TEdge &B) { return A.Position == B.Position; }),
+               List.end());
 }
 
-// Edges closer than these fold into one.
-const int64_t ColumnThreshold = PixelsToColumnUnits(10);
-constexpr int64_t RowThreshold = 10;
-
-// Keeps the list sorted; a second edge at one position keeps the larger size.
-void EdgeListInsert(TEdgeList &List, int64_t Position, int64_t Size) {
-    const auto at = std::lower_bound(List.begin(), List.end(), Position,
-                                     [](const TEdge &Edge, int64_t P) { return Edge.Position < P; });
-    if (at != List.end() && at->Position == Position) {
-        at->Size = std::max(at->Size, Size);
-        return;
+// Every edge but the last reaches the next; then the narrow ones go, from the last to the first:
+// an inner edge that goes leaves its space to the edge before it, the last one that goes leaves
+// the edge before it as it was. One pass from the end, so a page of many texts stays cheap.
+void SettleEdges(TEdgeList &List) {
+    TEdgeList kept;
+    bool keptAfter = false;
+    for (size_t i = List.size(); i-- > 0;) {
+        TEdge edge = List[i];
+        if (keptAfter)
+            edge.Size = kept.back().Position - edge.Position;
+        else if (i + 1 < List.size())
+            edge.Size = List[i + 1].Position - edge.Position;
+        if (edge.Size < EdgeThreshold)
+            continue;
+        kept.push_back(edge);
+        keptAfter = true;
     }
-    List.insert(at, {Position, Size});
-}
-
-// An inner edge that goes leaves its space to the edge before it.
-void EdgeListDelete(TEdgeList &List, size_t Index) {
-    List.erase(List.begin() + static_cast<ptrdiff_t>(Index));
-    if (Index > 0 && Index < List.size())
-        List[Index - 1].Size = List[Index].Position - List[Index - 1].Position;
-}
-
-// Every edge but the last reaches the next; then the narrow ones go, from the last to the first.
-void SettleEdges(TEdgeList &List, int64_t Threshold) {
-    for (size_t i = 0; i + 1 < List.size(); ++i)
-        List[i].Size = List[i + 1].Position - List[i].Position;
-    for (size_t i = List.size(); i-- > 0;)
-        if (List[i].Size < Threshold)
-            EdgeListDelete(List, i);
+    List.assign(kept.rbegin(), kept.rend());
 }
 
 // The index of the first edge from From on that is not below Position; the count when none is.
@@ -71,9 +72,9 @@ int FirstEdgeFrom(const TEdgeList &List, int From, int64_t Position) {
 
 // The cells a text from Start to End covers: from its first edge to the edge before the one it
 // reaches within a threshold of its end, at least one.
-void CellSpan(const TEdgeList &List, int64_t Start, int64_t End, int64_t Threshold, int &First, int &Last) {
+void CellSpan(const TEdgeList &List, int64_t Start, int64_t End, int &First, int &Last) {
     First = FirstEdgeFrom(List, 0, Start);
-    Last = std::max(First, FirstEdgeFrom(List, First, End - Threshold) - 1);
+    Last = std::max(First, FirstEdgeFrom(List, First, End - EdgeThreshold) - 1);
 }
 
 int ClampSize(int64_t Size) {
@@ -85,18 +86,31 @@ struct TPageText {
     std::string Text;
 };
 
-// The texts of the page with something to show, in drawing order.
-std::vector<TPageText> PageTexts(const TKPGraphicSurface &Page) {
-    std::vector<TPageText> texts;
-    for (int i = 0; i < Page.GetObjectCount(); ++i) {
-        const auto *text = dynamic_cast<const TKPTextObject *>(Page.GetObjects(i));
-        if (text == nullptr)
-            continue;
-        std::string shown = text->GetDisplayText();
+// The texts of the page with something to show, in drawing order; a sheet holds nothing else, and
+// every text becomes a cell whatever clip it stands in.
+class TPageTexts : public TKPPageVisitor {
+public:
+    std::vector<TPageText> Texts;
+
+    void VisitText(const TKPTextObject &Obj, const TKPMetaRect &) override {
+        std::string shown = Obj.GetDisplayText();
         if (!shown.empty())
-            texts.push_back({text, std::move(shown)});
+            Texts.push_back({&Obj, std::move(shown)});
     }
-    return texts;
+    void VisitPixel(const TKPPixelObject &, const TKPMetaRect &) override {}
+    void VisitLine(const TKPLineObject &, const TKPMetaRect &) override {}
+    void VisitRectangle(const TKPRectangleObject &, const TKPMetaRect &) override {}
+    void VisitFillRect(const TKPFillRectObject &, const TKPMetaRect &) override {}
+    void VisitEllipse(const TKPEllipseObject &, const TKPMetaRect &) override {}
+    void VisitPolygon(const TKPPolygonObject &, const TKPMetaRect &) override {}
+    void VisitPolyline(const TKPPolylineObject &, const TKPMetaRect &) override {}
+    void VisitImage(const TKPImageObject &, const TKPMetaRect &) override {}
+};
+
+std::vector<TPageText> PageTexts(const TKPGraphicSurface &Page) {
+    TPageTexts visitor;
+    WalkPage(Page, visitor);
+    return std::move(visitor.Texts);
 }
 
 TKPXLSHorizontalAlignmentType HorizontalAlignmentOf(TKPMetaTextAlignment Alignment) {
@@ -140,41 +154,102 @@ void CheckSheetSize(const TKPXLSWorksheet &Sheet) {
     check(Sheet.GetLastRow(), TKPXLSFilter::MaxRows, "rows");
 }
 
+// The resolution a page was drawn at, from its size in pixels and its paper in millimetres (the
+// longer sides of both, whatever the orientation); 96 dots per inch for a page without paper.
+double PageResolution(const TKPGraphicSurface &Page) {
+    const double pixels = std::max(Page.Width, Page.Height);
+    const double millimetres = std::max(Page.GetPaperWidth(), Page.GetPaperHeight());
+    if (pixels <= 0 || millimetres <= 0)
+        return 96;
+    // Page sizes are whole pixels: 794 pixels of 210 mm are 96 dots per inch, not 96.04.
+    return std::max(1.0, std::nearbyint(pixels * 25.4 / millimetres));
+}
+
+// The width of a digit of the workbook's first font (Arial, 10 points) in twentieths of a point:
+// column widths count in 1/256 of it.
+constexpr double DigitTwips = 10 * 20 * 1139.0 / 2048;
+
+// A page's pixels as a sheet measures them.
+struct TPageScale {
+    double PixelsPerInch = 96;
+
+    int64_t Twips(int64_t Pixels) const {
+        return Round64(static_cast<double>(Pixels) * 1440 / PixelsPerInch);
+    }
+    int64_t ColumnUnits(int64_t Pixels) const { return Round64(Twips(Pixels) * 256 / DigitTwips); }
+    double Centimetres(int64_t Pixels) const {
+        return std::max<double>(0, static_cast<double>(Pixels)) * 2.54 / PixelsPerInch;
+    }
+};
+
 // The edges where the texts begin, and the sheet's columns and rows made from them.
-void MakeGrid(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, TEdgeList &Cols, TEdgeList &Rows) {
+void MakeGrid(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, const TPageScale &Scale,
+              TEdgeList &Cols, TEdgeList &Rows) {
     for (const TPageText &text : Texts) {
         const TKPMetaRect &bounds = text.Object->BoundsRect;
-        const int64_t left = PixelsToColumnUnits(bounds.Left);
-        EdgeListInsert(Cols, left, PixelsToColumnUnits(bounds.Right) - left);
-        EdgeListInsert(Rows, bounds.Top, int64_t(bounds.Bottom) - bounds.Top);
+        Cols.push_back({bounds.Left, int64_t(bounds.Right) - bounds.Left});
+        Rows.push_back({bounds.Top, int64_t(bounds.Bottom) - bounds.Top});
     }
-    SettleEdges(Cols, ColumnThreshold);
-    SettleEdges(Rows, RowThreshold);
+    SortEdges(Cols);
+    SortEdges(Rows);
+    SettleEdges(Cols);
+    SettleEdges(Rows);
     // Past the sheet's size no column or row is made: the check refuses the page.
     for (size_t i = 0; i < std::min<size_t>(Cols.size(), TKPXLSFilter::MaxColumns + 1); ++i)
-        Sheet.NewCol(static_cast<int>(i))->Width = ClampSize(Cols[i].Size);
+        Sheet.NewCol(static_cast<int>(i))->Width = ClampSize(Scale.ColumnUnits(Cols[i].Size));
     for (size_t i = 0; i < std::min<size_t>(Rows.size(), TKPXLSFilter::MaxRows + 1); ++i)
-        Sheet.NewRow(static_cast<int>(i))->Height = ClampSize(Rows[i].Size);
+        Sheet.NewRow(static_cast<int>(i))->Height = ClampSize(Scale.Twips(Rows[i].Size));
     CheckSheetSize(Sheet);
 }
 
-// Each text into the range of the cells it covers, in drawing order: a later text in cells that an
-// earlier one shares takes them over.
+// Each text into the range of the cells it covers, in drawing order: a later text takes the cells
+// it covers, and an earlier one there keeps what is left or moves aside (the worksheet's NewRange).
 void PlaceTexts(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, const TEdgeList &Cols,
                 const TEdgeList &Rows) {
     for (const TPageText &text : Texts) {
         const TKPMetaRect &bounds = text.Object->BoundsRect;
         int left = 0, right = 0, top = 0, bottom = 0;
-        CellSpan(Cols, PixelsToColumnUnits(bounds.Left), PixelsToColumnUnits(bounds.Right), ColumnThreshold,
-                 left, right);
-        CellSpan(Rows, bounds.Top, bounds.Bottom, RowThreshold, top, bottom);
-        TKPXLSRange &range = *Sheet.FindRange(left, top, right, bottom, true);
+        CellSpan(Cols, bounds.Left, bounds.Right, left, right);
+        CellSpan(Rows, bounds.Top, bounds.Bottom, top, bottom);
+        TKPXLSRange &range = *Sheet.NewRange(left, top, right, bottom);
         range.SetValue(text.Text);
         FromMetaFont(text.Object->Font, *range.GetFont(), 1);
         range.HorizontalAlignment = HorizontalAlignmentOf(text.Object->Alignment);
         range.VerticalAlignment = VerticalAlignmentOf(text.Object->Layout);
     }
     CheckSheetSize(Sheet);
+}
+
+// The BIFF8 code of the page's paper (the printer's paper codes, portrait sizes); 0 for a paper
+// the codes do not name.
+TKPXLSPaperSizeType PaperSizeOf(const TKPGraphicSurface &Page) {
+    const double width = Page.GetPaperWidth();
+    const double height = Page.GetPaperHeight();
+    const TKPPaperSize size = PaperSizeBySize(std::min(width, height), std::max(width, height));
+    if (size == TKPPaperSize::fpCustom || size == TKPPaperSize::fpDefault)
+        return TKPXLSPaperSizeType::szPaperOther;
+    const int code = PaperInfoArray[size].PaperCode;
+    if (code <= 0 || code > static_cast<int>(TKPXLSPaperSizeType::szPaperA3ExtraTransverse))
+        return TKPXLSPaperSizeType::szPaperOther;
+    return static_cast<TKPXLSPaperSizeType>(code);
+}
+
+// The workbook's setup with the page's paper and orientation, and margins that put the cells where
+// the page has its texts: a sheet prints as its page.
+void SetUpSheet(TKPXLSWorksheet &Sheet, const TKPGraphicSurface &Page, const TPageScale &Scale,
+                const TEdgeList &Cols, const TEdgeList &Rows) {
+    TKPXLSPageSetup setup;
+    setup.Assign(Sheet.GetWorkbook()->GetPageSetup());
+    setup.SetPaperSize(PaperSizeOf(Page));
+    setup.SetOrientation(Page.Width > Page.Height ? TKPXLSOrientationType::orLandscape
+                                                  : TKPXLSOrientationType::orPortrait);
+    if (!Cols.empty() && !Rows.empty()) {
+        setup.SetLeftMargin(Scale.Centimetres(Cols.front().Position));
+        setup.SetRightMargin(Scale.Centimetres(Page.Width - (Cols.back().Position + Cols.back().Size)));
+        setup.SetTopMargin(Scale.Centimetres(Rows.front().Position));
+        setup.SetBottomMargin(Scale.Centimetres(Page.Height - (Rows.back().Position + Rows.back().Size)));
+    }
+    Sheet.SetPageSetup(setup);
 }
 
 } // namespace
@@ -249,10 +324,12 @@ void TKPXLSFilter::InternalDrawPage(TKPGraphicSurface *Page) {
         throw Exception("A workbook holds at most " + IntToStr(MaxSheets) + " worksheets");
     TKPXLSWorksheet &sheet = *FWorkbook->NewSheet();
     const std::vector<TPageText> texts = PageTexts(*Page);
+    const TPageScale scale{PageResolution(*Page)};
     TEdgeList cols;
     TEdgeList rows;
-    MakeGrid(sheet, texts, cols, rows);
+    MakeGrid(sheet, texts, scale, cols, rows);
     PlaceTexts(sheet, texts, cols, rows);
+    SetUpSheet(sheet, *Page, scale, cols, rows);
 }
 
 void TKPXLSFilter::InternalEndDoc() {

@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kp {
 
@@ -28,22 +29,110 @@ std::string FirstUtf16Units(const std::string &Text, size_t Count) {
     return Text.substr(0, i);
 }
 
-// A copy of Text as a number in the user's notation: line breaks as blanks, thousands separators
-// dropped, the decimal separator as a point. False when it is not one.
-bool ReadLocaleNumber(std::string Text, double &Number) {
-    std::replace(Text.begin(), Text.end(), '\n', ' ');
-    Text = Trim(Text);
-    if (Text.empty())
-        return false;
-    const char decimal = FormatSettings().DecimalSeparator;
-    const char thousands = decimal == '.' ? ',' : '.';
-    std::erase(Text, thousands);
-    std::replace(Text.begin(), Text.end(), decimal, '.');
-    return TryStrToFloat(Text, Number);
+// A text read as one number in the user's notation, and the number format that shows it as it reads.
+struct TNumberReading {
+    double Number = 0;
+    std::string Format;
+};
+
+// A double holds 15 significant decimal digits: a text with more would show other digits.
+constexpr size_t MaxSignificantDigits = 15;
+
+size_t SignificantDigits(const std::string &Digits) {
+    const size_t first = Digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    return Digits.find_last_not_of('0') - first + 1;
 }
 
-bool RectsOverlap(const TKPXLSRange &Range, int Left, int Top, int Right, int Bottom) {
-    return Range.Left <= Right && Left <= Range.Right && Range.Top <= Bottom && Top <= Range.Bottom;
+// The whole-number digits of Part with its grouping separators taken out: a separator counts only
+// between groups of three digits after a first group of one to three. Empty when Part is none.
+std::string UngroupedDigits(std::string_view Part, char Thousands, bool &Grouped) {
+    std::string digits;
+    size_t group = 0;
+    Grouped = false;
+    for (const char ch : Part) {
+        if (ch == Thousands) {
+            if (group == 0 || group > 3 || (Grouped && group != 3))
+                return {};
+            Grouped = true;
+            group = 0;
+        } else if (ch >= '0' && ch <= '9') {
+            digits += ch;
+            ++group;
+        } else {
+            return {};
+        }
+    }
+    if (Grouped && group != 3)
+        return {};
+    return digits;
+}
+
+bool AllDigits(std::string_view Text) {
+    return !Text.empty() &&
+           std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+// Text as one number in the user's notation: line breaks as blanks and blanks around it ignored,
+// an optional minus, whole digits (grouped by threes or not, no leading zero but a lone one), an
+// optional fraction after the decimal separator and an optional exponent. A date ("01.02.2003"),
+// a version ("3.5" where the comma is the decimal separator), a code with leading zeros ("0012")
+// or a plus sign read as texts, since a number cell would show them otherwise.
+bool ReadLocaleNumber(std::string Text, TNumberReading &Reading) {
+    std::replace(Text.begin(), Text.end(), '\n', ' ');
+    std::string_view rest = Text = Trim(Text);
+    const char decimal = FormatSettings().DecimalSeparator;
+    const char thousands = decimal == '.' ? ',' : '.';
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (negative)
+        rest.remove_prefix(1);
+    std::string_view exponent;
+    char exponentLetter = 0;
+    bool smallExponent = false;
+    bool plusExponent = false;
+    if (const size_t e = rest.find_first_of("eE"); e != std::string_view::npos) {
+        exponentLetter = rest[e];
+        exponent = rest.substr(e + 1);
+        rest = rest.substr(0, e);
+        smallExponent = !exponent.empty() && exponent.front() == '-';
+        plusExponent = !exponent.empty() && exponent.front() == '+';
+        if (smallExponent || plusExponent)
+            exponent.remove_prefix(1);
+        if (!AllDigits(exponent))
+            return false;
+    }
+    std::string_view fraction;
+    const size_t point = rest.find(decimal);
+    if (point != std::string_view::npos) {
+        fraction = rest.substr(point + 1);
+        rest = rest.substr(0, point);
+        if (!AllDigits(fraction))
+            return false;
+    }
+    bool grouped = false;
+    const std::string whole = UngroupedDigits(rest, thousands, grouped);
+    if ((whole.empty() && (!rest.empty() || fraction.empty())) || (whole.size() > 1 && whole.front() == '0'))
+        return false;
+    if (SignificantDigits(whole + std::string(fraction)) > MaxSignificantDigits)
+        return false;
+    std::string plain = (negative ? "-" : "") + whole;
+    if (!fraction.empty())
+        plain += "." + std::string(fraction);
+    if (!exponent.empty())
+        plain += (smallExponent ? "e-" : "e") + std::string(exponent);
+    double number = 0;
+    if (!TryStrToFloat(plain, number) || !std::isfinite(number))
+        return false;
+    Reading.Number = number;
+    Reading.Format = grouped ? "#,##0" : whole.empty() ? "#" : "0";
+    if (!fraction.empty())
+        Reading.Format += "." + std::string(fraction.size(), '0');
+    if (!exponent.empty())
+        // "E-" shows a sign only where the exponent is negative; "E+" always.
+        Reading.Format +=
+            exponentLetter + std::string(plusExponent ? "+" : "-") + std::string(exponent.size(), '0');
+    return true;
 }
 
 // Widens [First, Last] to include [From, To]; -1 marks an unset area.
@@ -74,19 +163,25 @@ void TKPXLSRange::SetValue(const std::string &Text) {
     FValue = StringReplaceAll(Text, "\r\n", "\n");
     FDataType = TKPXLSCellDataType::ctString;
     FNumber = 0;
+    NumberFormat.clear();
     const TKPXLSWorkbook *book = GetWorkbook();
     const TKPXLSFilter *filter = book != nullptr ? book->GetFilter() : nullptr;
     if (filter == nullptr || !filter->GetOptions().Contains(TKPXLSFilterOption::foFindValueCells))
         return;
-    double number = 0;
-    if (!ReadLocaleNumber(FValue, number))
+    TNumberReading reading;
+    if (!ReadLocaleNumber(FValue, reading))
         return;
     FDataType = TKPXLSCellDataType::ctNumber;
-    FNumber = number;
+    FNumber = reading.Number;
+    NumberFormat = reading.Format;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Worksheets
+
+TKPXLSWorksheet::TKPXLSWorksheet(TKPXLSWorkbook *AWorkbook) : FWorkbook(AWorkbook) {}
+
+TKPXLSWorksheet::~TKPXLSWorksheet() = default;
 
 int TKPXLSWorksheet::GetIndex() const {
     return FWorkbook != nullptr ? FWorkbook->IndexOf(this) : -1;
@@ -111,23 +206,103 @@ TKPXLSCol *TKPXLSWorksheet::FindCol(int Index, bool Create) {
 }
 
 TKPXLSRange *TKPXLSWorksheet::FindRange(int Left, int Top, int Right, int Bottom, bool Create) {
-    for (const auto &range : FRanges)
-        if (range->Left == Left && range->Top == Top && range->Right == Right && range->Bottom == Bottom)
-            return range.get();
+    if (Top >= 0 && static_cast<size_t>(Top) < FRowRanges.size())
+        if (const auto at = FRowRanges[Top].find(Left); at != FRowRanges[Top].end()) {
+            TKPXLSRange *range = at->second;
+            if (range->Top == Top && range->Right == Right && range->Bottom == Bottom)
+                return range;
+        }
     return Create ? NewRange(Left, Top, Right, Bottom) : nullptr;
 }
 
 TKPXLSRange *TKPXLSWorksheet::NewRange(int Left, int Top, int Right, int Bottom) {
-    // Of two texts in overlapping cells the later one stays.
-    std::erase_if(FRanges, [&](const auto &range) { return RectsOverlap(*range, Left, Top, Right, Bottom); });
+    for (TKPXLSRange *earlier : Overlapping(Left, Top, Right, Bottom))
+        GiveWay(*earlier, Left, Top, Right, Bottom);
     auto &range = FRanges.emplace_back(std::make_unique<TKPXLSRange>(this));
     range->Left = Left;
     range->Top = Top;
     range->Right = Right;
     range->Bottom = Bottom;
+    Index(*range);
     WidenCols(Left, Right);
     WidenRows(Top, Bottom);
     return range.get();
+}
+
+bool TKPXLSWorksheet::IsFree(int Col, int Row) const {
+    return Overlapping(Col, Row, Col, Row).empty();
+}
+
+// Every range sharing a cell with the rectangle, once each.
+std::vector<TKPXLSRange *> TKPXLSWorksheet::Overlapping(int Left, int Top, int Right, int Bottom) const {
+    std::vector<TKPXLSRange *> found;
+    const int last = std::min<int64_t>(Bottom, static_cast<int64_t>(FRowRanges.size()) - 1);
+    for (int row = std::max(Top, 0); row <= last; ++row) {
+        const TRowRanges &ranges = FRowRanges[row];
+        auto at = ranges.upper_bound(Left);
+        if (at != ranges.begin() && std::prev(at)->second->Right >= Left)
+            --at;
+        for (; at != ranges.end() && at->first <= Right; ++at)
+            if (std::find(found.begin(), found.end(), at->second) == found.end())
+                found.push_back(at->second);
+    }
+    return found;
+}
+
+// An earlier range in the way of a new one keeps what the new one leaves it, or moves.
+void TKPXLSWorksheet::GiveWay(TKPXLSRange &Earlier, int Left, int Top, int Right, int Bottom) {
+    Unindex(Earlier);
+    if (Earlier.Left < Left) {
+        Earlier.Right = Left - 1;
+    } else if (Earlier.Top < Top) {
+        Earlier.Bottom = Top - 1;
+    } else if (Earlier.Right > Right) {
+        Earlier.Left = Right + 1;
+    } else if (Earlier.Bottom > Bottom) {
+        Earlier.Top = Bottom + 1;
+    } else {
+        const int row = Earlier.Top;
+        const auto free = [&](int Col) {
+            const bool inNew = Col >= Left && Col <= Right && row >= Top && row <= Bottom;
+            return Col >= 0 && Col < TKPXLSFilter::MaxColumns && !inNew && IsFree(Col, row);
+        };
+        int col = -1;
+        for (int distance = 1; distance < TKPXLSFilter::MaxColumns && col < 0; ++distance)
+            col = free(Earlier.Left + distance)   ? Earlier.Left + distance
+                  : free(Earlier.Left - distance) ? Earlier.Left - distance
+                                                  : -1;
+        if (col < 0)
+            throw Exception("Row " + IntToStr(row + 1) + " of worksheet \"" + FTitle +
+                            "\" has no free cell left for the text \"" + Earlier.GetValue() + "\"");
+        Earlier.Left = Earlier.Right = col;
+        Earlier.Bottom = row;
+        WidenCols(col, col);
+    }
+    Index(Earlier);
+}
+
+void TKPXLSWorksheet::Index(TKPXLSRange &Range) {
+    if (static_cast<size_t>(Range.Bottom) >= FRowRanges.size())
+        FRowRanges.resize(static_cast<size_t>(Range.Bottom) + 1);
+    for (int row = Range.Top; row <= Range.Bottom; ++row)
+        FRowRanges[row][Range.Left] = &Range;
+}
+
+void TKPXLSWorksheet::Unindex(const TKPXLSRange &Range) {
+    for (int row = Range.Top; row <= Range.Bottom; ++row)
+        FRowRanges[row].erase(Range.Left);
+}
+
+TKPXLSPageSetup *TKPXLSWorksheet::GetPageSetup() const {
+    if (FPageSetup != nullptr || FWorkbook == nullptr)
+        return FPageSetup.get();
+    return FWorkbook->GetPageSetup();
+}
+
+void TKPXLSWorksheet::SetPageSetup(const TKPXLSPageSetup &Value) {
+    if (FPageSetup == nullptr)
+        FPageSetup = std::make_unique<TKPXLSPageSetup>();
+    FPageSetup->Assign(const_cast<TKPXLSPageSetup *>(&Value));
 }
 
 TKPXLSRow *TKPXLSWorksheet::NewRow(int Index) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace kp {
 class TKPXLSFilter;
 class TKPXLSWorkbook;
 class TKPXLSWorksheet;
+class TKPXLSPageSetup;
 
 enum class TKPXLSCellDataType { ctNumber, ctString };
 // Ordinals are the BIFF8 border line-style codes.
@@ -193,8 +195,10 @@ public:
     TFont *GetFont() const { return FFont.get(); }
 
     const std::string &GetValue() const { return FValue; }
-    // Takes Text with CR LF pairs as LF; with the filter's foFindValueCells a text that reads as a
-    // number makes this a number range.
+    // Takes Text with CR LF pairs as LF; with the filter's foFindValueCells a text that reads as
+    // one number in the user's notation makes this a number range whose number format shows it
+    // as the text reads (its decimals and thousands grouping). Texts with leading zeros (codes),
+    // more digits than a double holds, dates and versions stay texts.
     void SetValue(const std::string &Text);
     TKPXLSCellDataType GetDataType() const { return FDataType; }
     // The value of a number range.
@@ -229,7 +233,7 @@ private:
 class TKPXLSRow : public TObject {
 public:
     int Index = 0;
-    // Page pixels.
+    // Twentieths of a point (the filter converts the page's pixels at the page's resolution).
     int Height = 255;
 };
 
@@ -242,7 +246,8 @@ public:
 
 class TKPXLSWorksheet : public TObject {
 public:
-    explicit TKPXLSWorksheet(TKPXLSWorkbook *AWorkbook) : FWorkbook(AWorkbook) {}
+    explicit TKPXLSWorksheet(TKPXLSWorkbook *AWorkbook);
+    ~TKPXLSWorksheet() override;
 
     TKPXLSWorkbook *GetWorkbook() const { return FWorkbook; }
     // The position in the workbook; -1 outside one.
@@ -256,8 +261,13 @@ public:
     TKPXLSCol *FindCol(int Index, bool Create);
     // The range of exactly this rectangle; with Create a missing one is made by NewRange.
     TKPXLSRange *FindRange(int Left, int Top, int Right, int Bottom, bool Create);
-    // A new range; every range sharing a cell with it is freed first.
+    // A new range that takes its cells from the ranges already there, none of which is lost: an
+    // earlier range keeps the cells the new one leaves it (left of it, else above it, else right
+    // of it, else below it), and one left with none moves to the nearest free cell of its top row
+    // (at equal distance the one to the right). Raises Exception when that row has no free cell.
     TKPXLSRange *NewRange(int Left, int Top, int Right, int Bottom);
+    // No range covers the cell.
+    bool IsFree(int Col, int Row) const;
     TKPXLSRow *NewRow(int Index);
     TKPXLSCol *NewCol(int Index);
 
@@ -274,15 +284,30 @@ public:
     int GetLastCol() const { return FLastCol; }
     int GetLastRow() const { return FLastRow; }
 
+    // The printing setup of this sheet: its own once SetPageSetup gave one (the filter gives each
+    // sheet its page's paper, orientation and margins), else the workbook's.
+    TKPXLSPageSetup *GetPageSetup() const;
+    // Copies Value in.
+    void SetPageSetup(const TKPXLSPageSetup &Value);
+
 private:
+    // Ranges by the rows they cover, each row's keyed by their left columns: ranges never share a
+    // cell, so a row's ranges are disjoint runs of columns.
+    using TRowRanges = std::map<int, TKPXLSRange *>;
     void WidenCols(int First, int Last);
     void WidenRows(int First, int Last);
+    void Index(TKPXLSRange &Range);
+    void Unindex(const TKPXLSRange &Range);
+    std::vector<TKPXLSRange *> Overlapping(int Left, int Top, int Right, int Bottom) const;
+    void GiveWay(TKPXLSRange &Earlier, int Left, int Top, int Right, int Bottom);
 
     TKPXLSWorkbook *FWorkbook;
     std::string FTitle;
     std::vector<std::unique_ptr<TKPXLSRange>> FRanges;
     std::vector<std::unique_ptr<TKPXLSCol>> FCols;
     std::vector<std::unique_ptr<TKPXLSRow>> FRows;
+    std::vector<TRowRanges> FRowRanges;
+    std::unique_ptr<TKPXLSPageSetup> FPageSetup;
     int FFirstCol = -1;
     int FFirstRow = -1;
     int FLastCol = -1;

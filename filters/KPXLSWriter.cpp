@@ -32,14 +32,75 @@ namespace {
 
 using namespace le;
 
-// Record ids.
+// Record ids, by the names the BIFF8 format gives them.
 constexpr uint16_t rtBOF = 0x0809;
-constexpr uint16_t rtContinue = 0x003C;
 constexpr uint16_t rtEOF = 0x000A;
+constexpr uint16_t rtContinue = 0x003C;
+constexpr uint16_t rtInterfaceHdr = 0x00E1;
+constexpr uint16_t rtMMS = 0x00C1;
+constexpr uint16_t rtInterfaceEnd = 0x00E2;
+constexpr uint16_t rtWriteAccess = 0x005C;
+constexpr uint16_t rtCodePage = 0x0042;
+constexpr uint16_t rtDSF = 0x0161;
+constexpr uint16_t rtExcel9File = 0x01C0;
+constexpr uint16_t rtTabId = 0x013D;
+constexpr uint16_t rtFnGroupCount = 0x009C;
+constexpr uint16_t rtWindowProtect = 0x0019;
+constexpr uint16_t rtProtect = 0x0012;
+constexpr uint16_t rtPassword = 0x0013;
+constexpr uint16_t rtProt4Rev = 0x01AF;
+constexpr uint16_t rtProt4RevPass = 0x01BC;
+constexpr uint16_t rtWindow1 = 0x003D;
+constexpr uint16_t rtBackup = 0x0040;
+constexpr uint16_t rtHideObj = 0x008D;
+constexpr uint16_t rtDateMode = 0x0022;
+constexpr uint16_t rtPrecision = 0x000E;
+constexpr uint16_t rtRefreshAll = 0x01B7;
+constexpr uint16_t rtBookBool = 0x00DA;
+constexpr uint16_t rtFont = 0x0031;
+constexpr uint16_t rtFormat = 0x041E;
+constexpr uint16_t rtXF = 0x00E0;
+constexpr uint16_t rtPalette = 0x0092;
+constexpr uint16_t rtStyle = 0x0293;
+constexpr uint16_t rtUsesElfs = 0x0160;
+constexpr uint16_t rtBoundSheet = 0x0085;
+constexpr uint16_t rtCountry = 0x008C;
 constexpr uint16_t rtSST = 0x00FC;
-constexpr uint16_t rtRow = 0x0208;
-constexpr uint16_t rtMergedCells = 0x00E5;
+constexpr uint16_t rtExtSST = 0x00FF;
 constexpr uint16_t rtIndex = 0x020B;
+constexpr uint16_t rtCalcMode = 0x000D;
+constexpr uint16_t rtCalcCount = 0x000C;
+constexpr uint16_t rtRefMode = 0x000F;
+constexpr uint16_t rtIteration = 0x0011;
+constexpr uint16_t rtDelta = 0x0010;
+constexpr uint16_t rtSaveRecalc = 0x005F;
+constexpr uint16_t rtPrintHeaders = 0x002A;
+constexpr uint16_t rtPrintGridLines = 0x002B;
+constexpr uint16_t rtGridSet = 0x0082;
+constexpr uint16_t rtGuts = 0x0080;
+constexpr uint16_t rtDefaultRowHeight = 0x0225;
+constexpr uint16_t rtWsBool = 0x0081;
+constexpr uint16_t rtHeader = 0x0014;
+constexpr uint16_t rtFooter = 0x0015;
+constexpr uint16_t rtHCenter = 0x0083;
+constexpr uint16_t rtVCenter = 0x0084;
+constexpr uint16_t rtLeftMargin = 0x0026;
+constexpr uint16_t rtRightMargin = 0x0027;
+constexpr uint16_t rtTopMargin = 0x0028;
+constexpr uint16_t rtBottomMargin = 0x0029;
+constexpr uint16_t rtSetup = 0x00A1;
+constexpr uint16_t rtDefColWidth = 0x0055;
+constexpr uint16_t rtColInfo = 0x007D;
+constexpr uint16_t rtDimensions = 0x0200;
+constexpr uint16_t rtRow = 0x0208;
+constexpr uint16_t rtDBCell = 0x00D7;
+constexpr uint16_t rtNumber = 0x0203;
+constexpr uint16_t rtLabelSST = 0x00FD;
+constexpr uint16_t rtBlank = 0x0201;
+constexpr uint16_t rtMulBlank = 0x00BE;
+constexpr uint16_t rtWindow2 = 0x023E;
+constexpr uint16_t rtSelection = 0x001D;
+constexpr uint16_t rtMergedCells = 0x00E5;
 
 constexpr int ColourOffset = 8;
 // The limits of the format's fields, and of what Excel shows.
@@ -47,6 +108,10 @@ constexpr size_t MaxCellText = 32767;
 constexpr size_t MaxHeaderText = 255;
 constexpr size_t MaxFontName = 31;
 constexpr int MaxRowTwips = 8192;
+// The sheet's options: summary rows below, columns right, outline symbols shown; and the flag that
+// fits it to the setup's page counts.
+constexpr uint16_t WsBoolOptions = 0x04C1;
+constexpr uint16_t WsBoolFitToPage = 0x0100;
 constexpr int MaxColumnWidth = 255 * 256;
 constexpr int MaxMergedPerRecord = 1026;
 constexpr size_t MaxStringBuckets = 128;
@@ -179,10 +244,12 @@ const char *const StyleXFs[] = {
     "e0 00 14 00 02 00 00 00 f5 ff 20 00 00 f4 00 00 00 00 00 00 00 00 c0 20",
     "e0 00 14 00 00 00 00 00 f5 ff 20 00 00 f4 00 00 00 00 00 00 00 00 c0 20",
 };
+// DELTA, the iteration's smallest change 0.001, header included.
+const char *const DeltaRecord = "10 00 08 00 fc a9 f1 d2 4d 62 50 3f";
 const char *const DefaultCellXF = "00 00 00 00 01 00 20 00 00 00 00 00 00 00 00 00 00 00 c0 20";
-const char *const StyleRecords[] = {"93 02 04 00 10 80 04 FF", "93 02 04 00 11 80 07 FF",
-                                    "93 02 04 00 00 80 00 FF", "93 02 04 00 12 80 05 FF",
-                                    "93 02 04 00 13 80 03 FF", "93 02 04 00 14 80 06 FF"};
+// The bodies of the six built-in styles' STYLE records.
+const char *const StyleBodies[] = {"10 80 04 FF", "11 80 07 FF", "00 80 00 FF",
+                                   "12 80 05 FF", "13 80 03 FF", "14 80 06 FF"};
 
 } // namespace
 
@@ -287,14 +354,14 @@ void TKPXLSBiff8Writer::WriteBIFFFont(const TFont &Font, int ColourIndex) {
     PutU8(body, static_cast<uint8_t>(name.size()));
     PutU8(body, 1);
     PutUtf16(body, name);
-    WriteBIFF(0x0031, body);
+    WriteBIFF(rtFont, body);
 }
 
 void TKPXLSBiff8Writer::WriteBIFFFormat(const std::string &Text, int Index) {
     std::string body;
     PutU16(body, static_cast<uint16_t>(Index));
     PutCountedText(body, CutUtf16(Utf8ToUtf16(Text), MaxHeaderText));
-    WriteBIFF(0x041E, body);
+    WriteBIFF(rtFormat, body);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,41 +535,40 @@ void TKPXLSBiff8Writer::WriteGlobals() {
     PutU32(bof, 0);
     PutU32(bof, 0x600);
     WriteBIFF(rtBOF, bof);
-    WriteBIFF(0x00E1, U16(1252)); // INTERFACEHDR
-    WriteBIFF(0x00C1, U16(0));    // MMS
-    WriteBIFF(0x00E2, {});        // INTERFACEEND
+    WriteBIFF(rtInterfaceHdr, U16(1252));
+    WriteBIFF(rtMMS, U16(0));
+    WriteBIFF(rtInterfaceEnd, {});
     WriteWriteAccess();
-    WriteBIFF(0x0042, U16(1252)); // CODEPAGE
-    WriteBIFF(0x0161, U16(0));    // DSF
-    WriteBIFF(0x01C0, {});        // EXCEL9FILE
+    WriteBIFF(rtCodePage, U16(1252));
+    WriteBIFF(rtDSF, U16(0));
+    WriteBIFF(rtExcel9File, {});
     std::string tabs;
     for (size_t i = 0; i < FSheets.size(); ++i)
         PutU16(tabs, static_cast<uint16_t>(i));
-    WriteBIFF(0x013D, tabs);                                           // TABID
-    WriteBIFF(0x009C, U16(14));                                        // FNGROUPCOUNT
-    for (const uint16_t id : {0x0019, 0x0012, 0x0013, 0x01AF, 0x01BC}) // the five protections
+    WriteBIFF(rtTabId, tabs);
+    WriteBIFF(rtFnGroupCount, U16(14));
+    for (const uint16_t id : {rtWindowProtect, rtProtect, rtPassword, rtProt4Rev, rtProt4RevPass})
         WriteBIFF(id, U16(0));
     std::string window;
     for (const uint16_t v : {360, 30, 7454, 6240, 0x0038, 0, 0, 1, 600})
         PutU16(window, v);
-    WriteBIFF(0x003D, window); // WINDOW1
-    // BACKUP, HIDEOBJ, DATEMODE, PRECISION, REFRESHALL, BOOKBOOL
-    const std::pair<uint16_t, uint16_t> flags[] = {{0x0040, 0}, {0x008D, 0}, {0x0022, 0},
-                                                   {0x000E, 1}, {0x01B7, 0}, {0x00DA, 0}};
+    WriteBIFF(rtWindow1, window);
+    const std::pair<uint16_t, uint16_t> flags[] = {{rtBackup, 0},    {rtHideObj, 0},    {rtDateMode, 0},
+                                                   {rtPrecision, 1}, {rtRefreshAll, 0}, {rtBookBool, 0}};
     for (const auto &[id, value] : flags)
         WriteBIFF(id, U16(value));
     WriteFonts();
     WriteFormats();
     WriteXFs();
     WritePalette();
-    for (const char *style : StyleRecords)
-        WriteBIFFHexString(style);
-    WriteBIFF(0x0160, U16(0)); // USESELFS
+    for (const char *style : StyleBodies)
+        WriteBIFF(rtStyle, HexToBytes(style));
+    WriteBIFF(rtUsesElfs, U16(0));
     WriteBoundSheets();
     std::string country;
     PutU16(country, 7);
     PutU16(country, 7);
-    WriteBIFF(0x008C, country);
+    WriteBIFF(rtCountry, country);
     WriteSST();
     WriteBIFF(rtEOF, {});
 }
@@ -513,7 +579,7 @@ void TKPXLSBiff8Writer::WriteWriteAccess() {
     std::string body;
     PutCountedText(body, CutUtf16(Utf8ToUtf16(FBook.GetUserName()), (size - 3) / 2));
     body.resize(size, ' ');
-    WriteBIFF(0x005C, body);
+    WriteBIFF(rtWriteAccess, body);
 }
 
 void TKPXLSBiff8Writer::WriteFonts() {
@@ -533,7 +599,7 @@ void TKPXLSBiff8Writer::WriteXFs() {
     for (const int record : styleRecord)
         WriteBIFFHexString(StyleXFs[record]);
     for (const std::string &body : FXFs)
-        WriteBIFF(0x00E0, body);
+        WriteBIFF(rtXF, body);
 }
 
 void TKPXLSBiff8Writer::WritePalette() {
@@ -547,7 +613,7 @@ void TKPXLSBiff8Writer::WritePalette() {
         PutU8(body, static_cast<uint8_t>(GetBValue(colour)));
         PutU8(body, 0);
     }
-    WriteBIFF(0x0092, body);
+    WriteBIFF(rtPalette, body);
 }
 
 void TKPXLSBiff8Writer::WriteBoundSheets() {
@@ -560,7 +626,7 @@ void TKPXLSBiff8Writer::WriteBoundSheets() {
         PutU8(body, 1);
         PutUtf16(body, title);
         sheet.BoundSheetOffset = FOut->Position() + 4;
-        WriteBIFF(0x0085, body);
+        WriteBIFF(rtBoundSheet, body);
     }
 }
 
@@ -622,7 +688,7 @@ void TKPXLSBiff8Writer::WriteSST() {
     }
     finish();
     FOut->Write(records);
-    WriteBIFF(0x00FF, buckets); // EXTSST
+    WriteBIFF(rtExtSST, buckets);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -649,9 +715,11 @@ void TKPXLSBiff8Writer::WriteSheetToStream(TSheetEntry &Entry) {
     const int64_t indexPosition = FOut->Position();
     WriteBIFF(rtIndex, index);
 
-    WriteSheetSettings();
-    WritePageSetup();
-    WriteBIFF(0x0055, U16(8)); // DEFCOLWIDTH
+    const TKPXLSPageSetup &setup =
+        sheet.GetPageSetup() != nullptr ? *sheet.GetPageSetup() : *FBook.GetPageSetup();
+    WriteSheetSettings(setup);
+    WritePageSetup(setup);
+    WriteBIFF(rtDefColWidth, U16(8));
     WriteColumns(sheet);
     WriteDimensions(sheet);
 
@@ -669,25 +737,26 @@ void TKPXLSBiff8Writer::WriteSheetToStream(TSheetEntry &Entry) {
 }
 
 // The calculation, printing and outline settings, the header and the footer.
-void TKPXLSBiff8Writer::WriteSheetSettings() {
-    const TKPXLSPageSetup &setup = *FBook.GetPageSetup();
-    // CALCMODE, CALCCOUNT, REFMODE, ITERATION
-    const std::pair<uint16_t, uint16_t> calc[] = {{0x000D, 1}, {0x000C, 100}, {0x000F, 1}, {0x0011, 0}};
+void TKPXLSBiff8Writer::WriteSheetSettings(const TKPXLSPageSetup &Setup) {
+    const std::pair<uint16_t, uint16_t> calc[] = {
+        {rtCalcMode, 1}, {rtCalcCount, 100}, {rtRefMode, 1}, {rtIteration, 0}};
     for (const auto &[id, value] : calc)
         WriteBIFF(id, U16(value));
-    WriteBIFFHexString("10 00 08 00 fc a9 f1 d2 4d 62 50 3f"); // DELTA 0.001
-    WriteBIFF(0x005F, U16(1));                                 // SAVERECALC
-    WriteBIFF(0x002A, U16(setup.GetPrintHeadings() ? 1 : 0));
-    WriteBIFF(0x002B, U16(setup.GetPrintGridLines() ? 1 : 0));
-    WriteBIFF(0x0082, U16(1));               // GRIDSET
-    WriteBIFF(0x0080, std::string(8, '\0')); // GUTS
+    WriteBIFFHexString(DeltaRecord);
+    WriteBIFF(rtSaveRecalc, U16(1));
+    WriteBIFF(rtPrintHeaders, U16(Setup.GetPrintHeadings() ? 1 : 0));
+    WriteBIFF(rtPrintGridLines, U16(Setup.GetPrintGridLines() ? 1 : 0));
+    WriteBIFF(rtGridSet, U16(1));
+    WriteBIFF(rtGuts, std::string(8, '\0'));
     std::string rowHeight;
     PutU16(rowHeight, 0);
     PutU16(rowHeight, 255);
-    WriteBIFF(0x0225, rowHeight);   // DEFAULTROWHEIGHT
-    WriteBIFF(0x0081, U16(0x04C1)); // WSBOOL
-    WriteHeaderFooter(0x0014, setup.GetLeftHeader(), setup.GetCenterHeader(), setup.GetRightHeader());
-    WriteHeaderFooter(0x0015, setup.GetLeftFooter(), setup.GetCenterFooter(), setup.GetRightFooter());
+    WriteBIFF(rtDefaultRowHeight, rowHeight);
+    // Without the fit-to-page flag a reader ignores the page counts to fit to.
+    const bool fit = Setup.GetFitToPagesWide() || Setup.GetFitToPagesTall();
+    WriteBIFF(rtWsBool, U16(fit ? WsBoolOptions | WsBoolFitToPage : WsBoolOptions));
+    WriteHeaderFooter(rtHeader, Setup.GetLeftHeader(), Setup.GetCenterHeader(), Setup.GetRightHeader());
+    WriteHeaderFooter(rtFooter, Setup.GetLeftFooter(), Setup.GetCenterFooter(), Setup.GetRightFooter());
 }
 
 // The window settings of a sheet; the first is the one shown.
@@ -700,14 +769,14 @@ void TKPXLSBiff8Writer::WriteWindow(bool First) {
     PutU16(window, 0);
     PutU16(window, 0);
     PutU32(window, 0);
-    WriteBIFF(0x023E, window); // WINDOW2
+    WriteBIFF(rtWindow2, window);
     std::string selection;
     PutU8(selection, 3);
     for (const uint16_t v : {0, 0, 0, 1, 0, 0})
         PutU16(selection, v);
     PutU8(selection, 0);
     PutU8(selection, 0);
-    WriteBIFF(0x001D, selection);
+    WriteBIFF(rtSelection, selection);
 }
 
 void TKPXLSBiff8Writer::WriteHeaderFooter(uint16_t Id, const std::string &Left, const std::string &Center,
@@ -725,46 +794,45 @@ void TKPXLSBiff8Writer::WriteHeaderFooter(uint16_t Id, const std::string &Left, 
     WriteBIFF(Id, body);
 }
 
-void TKPXLSBiff8Writer::WritePageSetup() {
-    const TKPXLSPageSetup &setup = *FBook.GetPageSetup();
+void TKPXLSBiff8Writer::WritePageSetup(const TKPXLSPageSetup &Setup) {
     const auto inches = [](double Centimetres) { return Centimetres / 2.54; };
-    const std::pair<uint16_t, double> margins[] = {{0x0026, setup.GetLeftMargin()},
-                                                   {0x0027, setup.GetRightMargin()},
-                                                   {0x0028, setup.GetTopMargin()},
-                                                   {0x0029, setup.GetBottomMargin()}};
-    WriteBIFF(0x0083, U16(setup.GetCenterHorizontally() ? 1 : 0)); // HCENTER
-    WriteBIFF(0x0084, U16(setup.GetCenterVertically() ? 1 : 0));   // VCENTER
+    const std::pair<uint16_t, double> margins[] = {{rtLeftMargin, Setup.GetLeftMargin()},
+                                                   {rtRightMargin, Setup.GetRightMargin()},
+                                                   {rtTopMargin, Setup.GetTopMargin()},
+                                                   {rtBottomMargin, Setup.GetBottomMargin()}};
+    WriteBIFF(rtHCenter, U16(Setup.GetCenterHorizontally() ? 1 : 0));
+    WriteBIFF(rtVCenter, U16(Setup.GetCenterVertically() ? 1 : 0));
     for (const auto &[id, margin] : margins) {
         std::string body;
         PutF64(body, inches(margin));
         WriteBIFF(id, body);
     }
     uint16_t options = 0;
-    if (setup.GetOrder() == TKPXLSOrderType::odOverThenDown)
+    if (Setup.GetOrder() == TKPXLSOrderType::odOverThenDown)
         options |= 0x01;
-    if (setup.GetOrientation() == TKPXLSOrientationType::orPortrait)
+    if (Setup.GetOrientation() == TKPXLSOrientationType::orPortrait)
         options |= 0x02;
-    if (setup.GetBlackAndWhite())
+    if (Setup.GetBlackAndWhite())
         options |= 0x08;
-    if (setup.GetDraft())
+    if (Setup.GetDraft())
         options |= 0x10;
-    if (setup.GetPrintNotes())
+    if (Setup.GetPrintNotes())
         options |= 0x20;
-    if (setup.GetFirstPageNumber() != 1)
+    if (Setup.GetFirstPageNumber() != 1)
         options |= 0x80;
     std::string body;
-    PutU16(body, static_cast<uint16_t>(setup.GetPaperSize()));
-    PutU16(body, Word(setup.GetZoom()));
-    PutU16(body, static_cast<uint16_t>(std::clamp(setup.GetFirstPageNumber(), -32768, 32767)));
-    PutU16(body, setup.GetFitToPagesWide() ? 1 : 0);
-    PutU16(body, setup.GetFitToPagesTall() ? 1 : 0);
+    PutU16(body, static_cast<uint16_t>(Setup.GetPaperSize()));
+    PutU16(body, Word(Setup.GetZoom()));
+    PutU16(body, static_cast<uint16_t>(std::clamp(Setup.GetFirstPageNumber(), -32768, 32767)));
+    PutU16(body, Setup.GetFitToPagesWide() ? 1 : 0);
+    PutU16(body, Setup.GetFitToPagesTall() ? 1 : 0);
     PutU16(body, options);
     PutU16(body, 0);
     PutU16(body, 0);
-    PutF64(body, inches(setup.GetHeaderMargin()));
-    PutF64(body, inches(setup.GetFooterMargin()));
-    PutU16(body, Word(setup.GetCopies()));
-    WriteBIFF(0x00A1, body); // SETUP
+    PutF64(body, inches(Setup.GetHeaderMargin()));
+    PutF64(body, inches(Setup.GetFooterMargin()));
+    PutU16(body, Word(Setup.GetCopies()));
+    WriteBIFF(rtSetup, body);
 }
 
 void TKPXLSBiff8Writer::WriteColumns(const TKPXLSWorksheet &Sheet) {
@@ -775,7 +843,7 @@ void TKPXLSBiff8Writer::WriteColumns(const TKPXLSWorksheet &Sheet) {
         PutU16(body, Word(col.Index));
         PutU16(body, static_cast<uint16_t>(std::clamp(col.Width, 0, MaxColumnWidth)));
         body.append(5, '\0');
-        WriteBIFF(0x007D, body); // COLINFO
+        WriteBIFF(rtColInfo, body);
     }
 }
 
@@ -791,7 +859,7 @@ void TKPXLSBiff8Writer::WriteDimensions(const TKPXLSWorksheet &Sheet) {
         PutU16(body, Word(Sheet.GetLastCol() + 1));
         PutU16(body, 0);
     }
-    WriteBIFF(0x0200, body);
+    WriteBIFF(rtDimensions, body);
 }
 
 // Rows in blocks of 32: the block's ROW records, then its cells, then a DBCELL record that points
@@ -806,6 +874,7 @@ std::vector<int64_t> TKPXLSBiff8Writer::WriteRowBlocks(const TSheetEntry &Entry)
         if (row->Index >= first && row->Index <= last && rowAt[row->Index - first] == nullptr)
             rowAt[row->Index - first] = row;
     }
+    const std::vector<std::vector<size_t>> byRow = RangesByRow(Entry, first, last);
     std::vector<int64_t> dbcells;
     for (int blockFirst = first; blockFirst <= last; blockFirst += RowsPerBlock) {
         const int blockLast = std::min(last, blockFirst + RowsPerBlock - 1);
@@ -813,7 +882,7 @@ std::vector<int64_t> TKPXLSBiff8Writer::WriteRowBlocks(const TSheetEntry &Entry)
         std::string cells;
         std::vector<size_t> rowCells;
         for (int r = blockFirst; r <= blockLast; ++r) {
-            const std::vector<size_t> inRow = RangesInRow(Entry, r);
+            const std::vector<size_t> &inRow = byRow[r - first];
             WriteRow(r, inRow, rowAt[r - first]);
             rowCells.push_back(cells.size());
             for (const size_t i : inRow)
@@ -828,30 +897,32 @@ std::vector<int64_t> TKPXLSBiff8Writer::WriteRowBlocks(const TSheetEntry &Entry)
         PutU16(body, static_cast<uint16_t>(cellsStart - (blockStart + ROWRecordSize)));
         for (size_t i = 1; i < rowCells.size(); ++i)
             PutU16(body, static_cast<uint16_t>(rowCells[i] - rowCells[i - 1]));
-        WriteBIFF(0x00D7, body); // DBCELL
+        WriteBIFF(rtDBCell, body);
     }
     return dbcells;
 }
 
-// The sheet's ranges (their places in FRanges) with cells in row Row, from left to right.
-std::vector<size_t> TKPXLSBiff8Writer::RangesInRow(const TSheetEntry &Entry, int Row) const {
-    std::vector<size_t> inRow;
+// The sheet's ranges (their places in FRanges) with cells in each row from First to Last, from left
+// to right: one pass over the ranges, not one per row.
+std::vector<std::vector<size_t>> TKPXLSBiff8Writer::RangesByRow(const TSheetEntry &Entry, int First,
+                                                                int Last) const {
+    std::vector<std::vector<size_t>> rows(static_cast<size_t>(Last - First) + 1);
     for (size_t i = Entry.FirstRange; i < Entry.FirstRange + Entry.Sheet->GetRangeCount(); ++i)
-        if (FRanges[i]->Top <= Row && Row <= FRanges[i]->Bottom)
-            inRow.push_back(i);
-    std::sort(inRow.begin(), inRow.end(),
-              [this](size_t A, size_t B) { return FRanges[A]->Left < FRanges[B]->Left; });
-    return inRow;
+        for (int r = std::max(First, FRanges[i]->Top); r <= std::min(Last, FRanges[i]->Bottom); ++r)
+            rows[r - First].push_back(i);
+    for (std::vector<size_t> &row : rows)
+        std::sort(row.begin(), row.end(),
+                  [this](size_t A, size_t B) { return FRanges[A]->Left < FRanges[B]->Left; });
+    return rows;
 }
 
-// A row sized by its row object counts a page pixel as a point; one without has the default height.
+// A row sized by its row object takes its height; one without has the default height.
 void TKPXLSBiff8Writer::WriteRow(int Row, const std::vector<size_t> &Ranges, const TKPXLSRow *Object) {
     std::string body;
     PutU16(body, static_cast<uint16_t>(Row));
     PutU16(body, Ranges.empty() ? 0 : Word(FRanges[Ranges.front()]->Left));
     PutU16(body, Ranges.empty() ? 0 : Word(int64_t(FRanges[Ranges.back()]->Right) + 1));
-    PutU16(body,
-           Object != nullptr ? Word(std::min<int64_t>(int64_t(Object->Height) * 20, MaxRowTwips)) : 255);
+    PutU16(body, Object != nullptr ? Word(std::min<int64_t>(Object->Height, MaxRowTwips)) : 255);
     PutU16(body, 0);
     PutU16(body, 0);
     PutU16(body, Object != nullptr ? 0x0040 : 0);
@@ -879,17 +950,17 @@ void TKPXLSBiff8Writer::WriteRangeToStream(std::string &Cells, const TKPXLSRange
         std::string body = cell(Range.Left);
         if (Range.GetDataType() == TKPXLSCellDataType::ctNumber) {
             PutF64(body, Range.GetNumber());
-            record(0x0203, body); // NUMBER
+            record(rtNumber, body);
             ++from;
         } else if (Rec.SSTIndex >= 0) {
             PutU32(body, static_cast<uint32_t>(Rec.SSTIndex));
-            record(0x00FD, body); // LABELSST
+            record(rtLabelSST, body);
             ++from;
         }
     }
     const int count = Range.Right - from + 1;
     if (count == 1) {
-        record(0x0201, cell(from)); // BLANK
+        record(rtBlank, cell(from));
     } else if (count > 1) {
         std::string body;
         PutU16(body, static_cast<uint16_t>(Row));
@@ -897,7 +968,7 @@ void TKPXLSBiff8Writer::WriteRangeToStream(std::string &Cells, const TKPXLSRange
         for (int c = from; c <= Range.Right; ++c)
             PutU16(body, static_cast<uint16_t>(Rec.XFIndex));
         PutU16(body, static_cast<uint16_t>(Range.Right));
-        record(0x00BE, body); // MULBLANK
+        record(rtMulBlank, body);
     }
 }
 

@@ -87,15 +87,15 @@ private:
 
     // The worksheets.
     void WriteSheetToStream(TSheetEntry &Sheet);
-    void WriteSheetSettings();
+    void WriteSheetSettings(const TKPXLSPageSetup &Setup);
     void WriteWindow(bool First);
-    void WritePageSetup();
+    void WritePageSetup(const TKPXLSPageSetup &Setup);
     void WriteHeaderFooter(uint16_t Id, const std::string &Left, const std::string &Center,
                            const std::string &Right);
     void WriteColumns(const TKPXLSWorksheet &Sheet);
     void WriteDimensions(const TKPXLSWorksheet &Sheet);
     std::vector<int64_t> WriteRowBlocks(const TSheetEntry &Sheet);
-    std::vector<size_t> RangesInRow(const TSheetEntry &Sheet, int Row) const;
+    std::vector<std::vector<size_t>> RangesByRow(const TSheetEntry &Sheet, int First, int Last) const;
     void WriteRow(int Row, const std::vector<size_t> &Ranges, const TKPXLSRow *Object);
     void WriteRangeToStream(std::string &Cells, const TKPXLSRange &Range, const TKPXLSRangeRec &Rec, int Row);
     void WriteMergedCells(const TSheetEntry &Sheet);

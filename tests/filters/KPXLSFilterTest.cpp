@@ -61,20 +61,21 @@ TEST_F(XLSFilter, TwoTextsSideBySideFillTwoColumnsOfOneRow) {
     AddText(Page(), 288, 100, 480, 120, "B");
     const TReading book = Save();
 
+    // The page is drawn at 96 dots per inch: 192 pixels are two inches, 2880 twentieths of a point,
+    // in 1/256 of the width of a digit of Arial 10 (1139/2048 of 10 points); 20 pixels are 15 points.
     const TKPXLSWorksheet &sheet = Sheet();
     ASSERT_EQ(sheet.GetColCount(), 2);
-    EXPECT_EQ(sheet.GetCol(0)->Width, 7315);
-    EXPECT_EQ(sheet.GetCol(1)->Width, 7315);
+    EXPECT_EQ(sheet.GetCol(0)->Width, 6628);
+    EXPECT_EQ(sheet.GetCol(1)->Width, 6628);
     ASSERT_EQ(sheet.GetRowCount(), 1);
-    EXPECT_EQ(sheet.GetRow(0)->Height, 20);
+    EXPECT_EQ(sheet.GetRow(0)->Height, 300);
     EXPECT_TRUE(book.Has("sheet 0 \"Page1\" 1 2")) << book.Output;
     EXPECT_TRUE(book.Has("user \"TavrelReport\"")) << book.Output;
     EXPECT_TRUE(book.Has("cell 0 0 0 text \"A\"")) << book.Output;
     EXPECT_TRUE(book.Has("cell 0 0 1 text \"B\"")) << book.Output;
-    EXPECT_TRUE(book.Has("colwidth 0 0 7315")) << book.Output;
-    EXPECT_TRUE(book.Has("colwidth 0 1 7315")) << book.Output;
-    // A page pixel counts as a point: 20 pixels are 400 twentieths.
-    EXPECT_TRUE(book.Has("rowheight 0 0 400")) << book.Output;
+    EXPECT_TRUE(book.Has("colwidth 0 0 6628")) << book.Output;
+    EXPECT_TRUE(book.Has("colwidth 0 1 6628")) << book.Output;
+    EXPECT_TRUE(book.Has("rowheight 0 0 300")) << book.Output;
     EXPECT_TRUE(book.Starting("merged").empty()) << book.Output;
 }
 
@@ -129,17 +130,44 @@ TEST_F(XLSFilter, ATextNarrowerOrLowerThanTenPixelsFillsOneCell) {
     EXPECT_TRUE(book.Starting("merged").empty()) << book.Output;
 }
 
-TEST_F(XLSFilter, ALaterTextInOverlappingCellsReplacesTheEarlierOne) {
-    AddText(Page(), 100, 100, 400, 120, "wide");
-    AddText(Page(), 250, 100, 300, 120, "mark");
-    AddText(Page(), 100, 200, 150, 220, "first");
-    AddText(Page(), 100, 200, 150, 220, "second", 2);
+// Of two texts in shared cells the later takes its cells; the earlier keeps what is left of its
+// own or moves to the nearest free cell of its row, and no text is lost.
+TEST_F(XLSFilter, AnEarlierTextInALatersCellsKeepsItsFirstColumnOrMovesAside) {
+    struct TPlaced {
+        int Left, Right;
+        const char *Text;
+        TKPMetaTextAlignment Alignment;
+    };
+    const struct {
+        TPlaced Earlier, Later;
+        const char *EarlierCell, *LaterCell;
+    } cases[] = {
+        // A right-aligned number in a box reaching under the name beside it keeps its first column.
+        {{0, 120, "1017", 2}, {80, 320, "Name of the customer", 1}, "0 0", "0 1"},
+        // A wide text under a later mark keeps the columns left of it.
+        {{100, 400, "wide", 1}, {250, 300, "mark", 1}, "0 0", "0 1"},
+        // Two texts in one box: the earlier moves to the next cell.
+        {{80, 150, "first", 1}, {80, 150, "second", 2}, "0 1", "0 0"},
+    };
+    for (const auto &c : cases) {
+        TKPGraphicSurface *page = TextPage();
+        for (const TPlaced &text : {c.Earlier, c.Later})
+            AddText(*page, text.Left, 100, text.Right, 120, text.Text, text.Alignment);
+        Owned.Store.Add(page);
+    }
     const TReading book = Save();
-    EXPECT_EQ(Sheet().GetRangeCount(), 2);
-    EXPECT_FALSE(book.Has("cell 0 0 0 text \"wide\"")) << book.Output;
-    EXPECT_TRUE(book.Has("cell 0 0 1 text \"mark\"")) << book.Output;
-    EXPECT_TRUE(book.Has("cell 0 1 0 text \"second\"")) << book.Output;
-    EXPECT_TRUE(book.Has("align 0 1 0 3 0")) << book.Output;
+    int sheet = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Earlier.Text);
+        EXPECT_EQ(Sheet(sheet).GetRangeCount(), 2);
+        const std::string prefix = "cell " + IntToStr(sheet) + " ";
+        EXPECT_TRUE(book.Has(prefix + c.EarlierCell + " text " + Json(c.Earlier.Text))) << book.Output;
+        EXPECT_TRUE(book.Has(prefix + c.LaterCell + " text " + Json(c.Later.Text))) << book.Output;
+        EXPECT_EQ(book.Starting("cell " + IntToStr(sheet) + " ").size(), 2u) << book.Output;
+        ++sheet;
+    }
+    EXPECT_TRUE(book.Has("align 0 0 0 3 0")) << book.Output;
+    EXPECT_TRUE(book.Has("align 2 0 0 3 0")) << book.Output;
 }
 
 TEST_F(XLSFilter, ATextOfTwoLinesKeepsOneLineFeed) {
@@ -159,16 +187,43 @@ struct TNumberCase {
     char Decimal;
     const char *Text;
     const char *Expected; // the number as Python prints it, or null for a text cell
+    const char *Format;   // its number format
 };
 
+// A number cell shows its number as the text reads; a text that is not one number under the
+// locale's rules stays a text.
 TEST_F(XLSFilter, WithFindValueCellsTextsThatReadAsNumbersAreNumbers) {
     const TNumberCase cases[] = {
-        {',', "1.234,5", "1234.5"}, {',', "01.02.2003", "1022003.0"},
-        {'.', "1,234.5", "1234.5"}, {'.', " -42 ", "-42.0"},
-        {'.', "1e3", "1000.0"},     {'.', "12 apples", nullptr},
-        {'.', "1e999", nullptr},    {'.', "inf", nullptr},
-        {'.', "3\r\n", "3.0"},      {',', "0,25", "0.25"},
-        {'.', "--1", nullptr},      {'.', "$5", nullptr},
+        {',', "1.234,5", "1234.5", "#,##0.0"},
+        {',', "0,25", "0.25", "0.00"},
+        {',', "1.234.567", "1234567.0", "#,##0"},
+        {',', "01.02.2003", nullptr, nullptr},
+        {',', "3.5", nullptr, nullptr},
+        {',', "1.5.2", nullptr, nullptr},
+        {'.', "1,234.5", "1234.5", "#,##0.0"},
+        {'.', "1,017.50", "1017.5", "#,##0.00"},
+        {'.', "18.00", "18.0", "0.00"},
+        {'.', " -42 ", "-42.0", "0"},
+        {'.', "0", "0.0", "0"},
+        {'.', "0.5", "0.5", "0.0"},
+        {'.', ".5", "0.5", "#.0"},
+        {'.', "1e3", "1000.0", "0e-0"},
+        {'.', "2.5E+03", "2500.0", "0.0E+00"},
+        {'.', "3\r\n", "3.0", "0"},
+        {'.', "0012", nullptr, nullptr},
+        {'.', "-007", nullptr, nullptr},
+        {'.', "1,5", nullptr, nullptr},
+        {'.', "12,34,567", nullptr, nullptr},
+        {'.', "1234,567", nullptr, nullptr},
+        {'.', ",123", nullptr, nullptr},
+        {'.', "5.", nullptr, nullptr},
+        {'.', "+5", nullptr, nullptr},
+        {'.', "12345678901234567", nullptr, nullptr},
+        {'.', "12 apples", nullptr, nullptr},
+        {'.', "1e999", nullptr, nullptr},
+        {'.', "inf", nullptr, nullptr},
+        {'.', "--1", nullptr, nullptr},
+        {'.', "$5", nullptr, nullptr},
     };
     Filter.SetOptions({TKPXLSFilterOption::foFindValueCells});
     for (const TNumberCase &c : cases) {
@@ -187,7 +242,49 @@ TEST_F(XLSFilter, WithFindValueCellsTextsThatReadAsNumbersAreNumbers) {
         } else {
             EXPECT_EQ(range.GetDataType(), TKPXLSCellDataType::ctNumber);
             EXPECT_TRUE(book.Has(std::string("cell 0 0 0 number ") + c.Expected)) << book.Output;
+            EXPECT_TRUE(book.Has(std::string("format 0 0 0 ") + Json(c.Format))) << book.Output;
         }
+    }
+}
+
+// What Calc shows of number cells: each as its text reads, in a locale of either notation (Calc
+// runs under the same locale as the filter). Texts that are no number there stay as they read.
+TEST_F(XLSFilter, CalcShowsNumberCellsAsTheirTextsRead) {
+    if (!HaveCalc())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const struct {
+        char Decimal;
+        const char *Locale;
+        std::vector<const char *> Texts;
+    } cases[] = {
+        {'.',
+         "C.UTF-8",
+         {"1,017.50", "18.00", "0012", "-42", "1,234,567", "0.125", "3.5", "01.02.2003", "1e3"}},
+        {',', "de_DE.UTF-8", {"1.017,50", "18,00", "0012", "3.5", "01.02.2003", "1.234.567", "0,125", "3,5"}},
+    };
+    Filter.SetOptions({TKPXLSFilterOption::foFindValueCells});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Locale);
+        if (c.Decimal == ',' && !Contains(RunTool("locale -a").Output, std::string(c.Locale).substr(0, 5))) {
+            std::cout << "no " << c.Locale << " locale: the comma notation is not read back\n";
+            continue;
+        }
+        TDecimalSeparator separator(c.Decimal);
+        TOwnedStore owned;
+        TKPGraphicSurface *page = TextPage();
+        int top = 100;
+        for (const char *text : c.Texts) {
+            AddText(*page, 100, top, 300, top + 20, text, 2);
+            top += 30;
+        }
+        owned.Store.Add(page);
+        const std::string path = Folder.File("shown.xls");
+        RunXls(Filter, owned.Store, path);
+        const std::vector<TShownSheet> sheets = CalcSheets(path, 1, c.Locale);
+        ASSERT_EQ(sheets.size(), 1u);
+        ASSERT_EQ(sheets[0].size(), c.Texts.size());
+        for (size_t i = 0; i < c.Texts.size(); ++i)
+            EXPECT_EQ(sheets[0][i].at(0), c.Texts[i]) << i;
     }
 }
 
@@ -312,23 +409,37 @@ TEST_F(XLSFilter, ManyPagesOfManyTextsStayReadable) {
     EXPECT_EQ(book.Starting("cell ").size(), 60u * 40 * 6);
 }
 
-TEST_F(XLSFilter, APageNeedingMoreColumnsThanASheetHoldsFailsAndKeepsTheOldFile) {
-    TKPGraphicSurface *page = TextPage(20000, 400);
-    for (int c = 0; c < 300; ++c)
-        AddText(*page, 20 + c * 20, 100, 35 + c * 20, 120, IntToStr(c));
-    Owned.Store.Add(page);
-    const std::string path = Folder.File("wide.xls");
-    WriteFileBytes(path, "old contents");
-    Filter.SetShowProgress(false);
-    Filter.SetFileName(path);
-    try {
-        FilterPages(&Owned.Store, &Filter, 1, -1, false);
-        FAIL() << "the run succeeded";
-    } catch (const Exception &error) {
-        EXPECT_TRUE(Contains(error.Message, "256")) << error.Message;
+// A page the sheet cannot hold fails the run with a message that says why, and the old file stays:
+// more columns than a sheet has, or a row whose every cell holds a text and leaves none for one
+// more (rather than a workbook without that text).
+TEST_F(XLSFilter, APageTheSheetCannotHoldFailsAndKeepsTheOldFile) {
+    const struct {
+        int Texts;
+        bool OneMore;
+        const char *Message;
+    } cases[] = {{300, false, "256"}, {TKPXLSFilter::MaxColumns, true, "\"c0\""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Message);
+        TOwnedStore owned;
+        TKPGraphicSurface *page = TextPage(20000, 400);
+        for (int i = 0; i < c.Texts; ++i)
+            AddText(*page, 20 + i * 20, 100, 35 + i * 20, 120, "c" + IntToStr(i));
+        if (c.OneMore)
+            AddText(*page, 20, 100, 35, 120, "one more");
+        owned.Store.Add(page);
+        const std::string path = Folder.File("wide.xls");
+        WriteFileBytes(path, "old contents");
+        Filter.SetShowProgress(false);
+        Filter.SetFileName(path);
+        try {
+            FilterPages(&owned.Store, &Filter, 1, -1, false);
+            ADD_FAILURE() << "the run succeeded";
+        } catch (const Exception &error) {
+            EXPECT_TRUE(Contains(error.Message, c.Message));
+        }
+        EXPECT_EQ(ReadFileBytes(path), "old contents");
+        EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"wide.xls"});
     }
-    EXPECT_EQ(ReadFileBytes(path), "old contents");
-    EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"wide.xls"});
 }
 
 TEST_F(XLSFilter, APageNeedingMoreRowsThanASheetHoldsFails) {
@@ -508,24 +619,45 @@ TEST(XLSModel, TitlesAndUserNamesAreCutAtWholeCharacters) {
     EXPECT_EQ(filter.GetWorkbook()->GetUserName(), std::string(66, 'u'));
 }
 
-TEST(XLSModel, ANewRangeFreesTheRangesItOverlapsAndWidensTheUsedArea) {
+TEST(XLSModel, ANewRangeLeavesTheRangesItOverlapsTheirOtherCellsAndWidensTheUsedArea) {
     TKPXLSFilter filter(nullptr);
     TKPXLSWorksheet &sheet = *filter.GetWorkbook()->NewSheet();
-    sheet.NewRange(0, 0, 1, 1);
-    sheet.NewRange(3, 3, 3, 3);
-    sheet.NewRange(5, 0, 6, 0);
-    sheet.NewRange(1, 1, 3, 3); // shares a cell with the first two, not the third
-    ASSERT_EQ(sheet.GetRangeCount(), 2);
-    EXPECT_EQ(sheet.GetRange(0)->Left, 5);
-    EXPECT_EQ(sheet.GetRange(1)->Left, 1);
-    EXPECT_EQ(sheet.FindRange(1, 1, 3, 3, false), sheet.GetRange(1));
+    TKPXLSRange *leftOf = sheet.NewRange(0, 0, 1, 1);
+    TKPXLSRange *under = sheet.NewRange(3, 3, 3, 3);
+    TKPXLSRange *apart = sheet.NewRange(5, 0, 6, 0);
+    TKPXLSRange *above = sheet.NewRange(2, 0, 2, 2);
+    TKPXLSRange *rightOf = sheet.NewRange(1, 4, 5, 4);
+    TKPXLSRange *below = sheet.NewRange(1, 4, 3, 6);
+    sheet.NewRange(1, 1, 3, 3); // shares cells with the first, the second, the fourth, not the third
+    sheet.NewRange(1, 4, 3, 4);
+    ASSERT_EQ(sheet.GetRangeCount(), 8);
+    const struct {
+        const TKPXLSRange *Range;
+        int Left, Top, Right, Bottom;
+    } expected[] = {
+        {leftOf, 0, 0, 0, 1},  // the cells left of the new one
+        {under, 4, 3, 4, 3},   // none left: the next free cell of its row
+        {apart, 5, 0, 6, 0},   // untouched
+        {above, 2, 0, 2, 0},   // the cells above
+        {rightOf, 4, 4, 5, 4}, // the cells right of it
+        {below, 1, 5, 3, 6},   // the cells below
+    };
+    for (const auto &e : expected) {
+        EXPECT_EQ(e.Range->Left, e.Left) << e.Left << e.Top;
+        EXPECT_EQ(e.Range->Top, e.Top) << e.Left << e.Top;
+        EXPECT_EQ(e.Range->Right, e.Right) << e.Left << e.Top;
+        EXPECT_EQ(e.Range->Bottom, e.Bottom) << e.Left << e.Top;
+    }
+    EXPECT_FALSE(sheet.IsFree(4, 3));
+    EXPECT_TRUE(sheet.IsFree(0, 2));
+    EXPECT_EQ(sheet.FindRange(1, 1, 3, 3, false), sheet.GetRange(6));
     EXPECT_EQ(sheet.FindRange(1, 1, 3, 2, false), nullptr);
     EXPECT_EQ(sheet.GetFirstCol(), 0);
     EXPECT_EQ(sheet.GetLastCol(), 6);
-    EXPECT_EQ(sheet.GetLastRow(), 3);
-    EXPECT_EQ(sheet.FindRow(4, false), nullptr);
-    EXPECT_EQ(sheet.FindRow(4, true)->Index, 4);
-    EXPECT_EQ(sheet.GetLastRow(), 4);
+    EXPECT_EQ(sheet.GetLastRow(), 6);
+    EXPECT_EQ(sheet.FindRow(7, false), nullptr);
+    EXPECT_EQ(sheet.FindRow(7, true)->Index, 7);
+    EXPECT_EQ(sheet.GetLastRow(), 7);
     TKPXLSCol *col = sheet.FindCol(9, true);
     EXPECT_EQ(sheet.FindCol(9, false), col);
 }

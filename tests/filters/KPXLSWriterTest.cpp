@@ -171,7 +171,7 @@ TEST_F(XLSWriter, TheStringIndexPointsAtEveryEighthStringWithinAHundredAndTwenty
 TEST_F(XLSWriter, ThirtyThreeRowsMakeTwoBlocksEachFoundFromTheIndex) {
     TKPXLSWorksheet &sheet = *Book().NewSheet();
     for (int r = 0; r < 33; ++r) {
-        sheet.NewRow(r)->Height = 15;
+        sheet.NewRow(r)->Height = 300;
         sheet.NewRange(1, r, 2, r)->SetValue("r" + IntToStr(r));
     }
     const std::vector<TRecord> records = Write();
@@ -192,7 +192,7 @@ TEST_F(XLSWriter, ThirtyThreeRowsMakeTwoBlocksEachFoundFromTheIndex) {
     EXPECT_EQ(dbcells[0].Body.size(), 4u + 32 * 2);
     EXPECT_EQ(dbcells[0].U16(6), 14u + 10); // LABELSST and BLANK of row 0
     EXPECT_EQ(dbcells[1].U16(4), 0u);
-    // Row 0: columns 1 to 2, 15 pixels as 300 twentieths, set by hand.
+    // Row 0: columns 1 to 2, 300 twentieths of a point, set by hand.
     EXPECT_EQ(rows[0].Body.substr(0, 8), std::string("\0\0\1\0\3\0\x2C\1", 8));
     EXPECT_EQ(rows[0].U16(12), 0x40u);
     const TReading book = Read();
@@ -347,7 +347,7 @@ TEST_F(XLSWriter, ThePageSetupGoesIntoEverySheet) {
 
 TEST_F(XLSWriter, SizesBeyondTheirFieldsAreKeptToWhatTheFormatHolds) {
     TKPXLSWorksheet &sheet = *Book().NewSheet();
-    sheet.NewRow(0)->Height = 1000;
+    sheet.NewRow(0)->Height = 20000;
     sheet.NewCol(0)->Width = 152400;
     TKPXLSRange &big = *sheet.NewRange(0, 0, 0, 0);
     big.SetValue("big");

@@ -1,6 +1,6 @@
 // Helpers of the XLS filter tests: pages of texts placed where a test wants them, runs of the
-// filter, what the independent readers (python3-xlrd, python3-olefile) find in a file, and a walk
-// over the BIFF8 records of a workbook stream.
+// filter, what the independent readers (python3-xlrd, python3-olefile) find in a file, what
+// LibreOffice Calc shows and prints of it, and a walk over the BIFF8 records of a workbook stream.
 #pragma once
 
 #include "filters/KPXLSFilter.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +116,81 @@ inline std::string BookStream(TKPXLSFilter &Filter) {
 // A text as a test reads it back: JSON-quoted as the reader prints it (no escapes needed).
 inline std::string Json(const std::string &Text) {
     return "\"" + Text + "\"";
+}
+
+// LibreOffice Calc, run headless with a profile of its own (runs go on beside other tests' runs).
+inline bool HaveCalc() {
+    return std::filesystem::exists("/usr/bin/soffice") &&
+           std::filesystem::exists("/usr/lib/libreoffice/program/scalc");
+}
+
+// Converts Path into Folder with Calc's filter Convert; Locale, when given, is the system locale
+// Calc runs under (its numbers show in that locale's notation).
+inline TToolResult CalcConvert(const std::string &Path, const std::string &Convert, const TTempFolder &Folder,
+                               const std::string &Locale = "C.UTF-8") {
+    const TTempFolder profile;
+    return RunTool("env LC_ALL=" + Locale + " /usr/bin/soffice -env:UserInstallation=file://" +
+                   profile.File("") + " --headless --norestore --convert-to " + Quoted(Convert) +
+                   " --outdir " + Quoted(Folder.File("")) + " " + Quoted(Path));
+}
+
+// One sheet as Calc shows it: its rows of cells, each as displayed.
+using TShownSheet = std::vector<std::vector<std::string>>;
+
+inline TShownSheet ParseCsv(const std::string &Text) {
+    TShownSheet rows(1);
+    std::string cell;
+    bool quoted = false;
+    bool any = false;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char ch = Text[i];
+        if (quoted) {
+            if (ch == '"' && i + 1 < Text.size() && Text[i + 1] == '"')
+                cell += Text[++i];
+            else if (ch == '"')
+                quoted = false;
+            else
+                cell += ch;
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == ',') {
+            rows.back().push_back(std::move(cell));
+            cell.clear();
+        } else if (ch == '\n') {
+            rows.back().push_back(std::move(cell));
+            cell.clear();
+            rows.emplace_back();
+        } else if (ch != '\r') {
+            cell += ch;
+        }
+        any = true;
+    }
+    if (!cell.empty() || (any && !rows.back().empty()))
+        rows.back().push_back(std::move(cell));
+    if (rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+// Every sheet of the workbook as Calc shows it (values as displayed, in the locale's notation),
+// in sheet order; empty when Calc failed.
+inline std::vector<TShownSheet> CalcSheets(const std::string &Path, int SheetCount,
+                                           const std::string &Locale = "C.UTF-8") {
+    const TTempFolder out;
+    // Comma-separated, UTF-8, quoted texts, values as shown, every sheet into a file of its own.
+    const TToolResult result = CalcConvert(
+        Path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1", out, Locale);
+    std::vector<TShownSheet> sheets;
+    const std::string stem = std::filesystem::path(Path).stem().string();
+    for (int i = 1; i <= SheetCount; ++i) {
+        const std::string file = out.File(stem + "-Page" + std::to_string(i) + ".csv");
+        if (!std::filesystem::exists(file)) {
+            ADD_FAILURE() << "Calc wrote no " << file << ": " << result.Output;
+            return {};
+        }
+        sheets.push_back(ParseCsv(ReadFileBytes(file)));
+    }
+    return sheets;
 }
 
 } // namespace kp::test

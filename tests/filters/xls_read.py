@@ -2,7 +2,8 @@
 """Reads a workbook the XLS filter wrote with the independent readers and prints what they find,
 one fact a line, for the filter tests to look for.
 
-  xls_read.py book FILE   cells, types, merged ranges, sizes, fonts and alignments (python3-xlrd)
+  xls_read.py book FILE   cells, types, merged ranges, sizes, fonts, alignments and number formats
+                          (python3-xlrd)
   xls_read.py ole FILE [OUT]  the compound file's directory and streams (python3-olefile); the
                               first stream's bytes go to OUT when given
 
@@ -49,6 +50,7 @@ def read_book(path):
                 xf = book.xf_list[cell.xf_index]
                 font = book.font_list[xf.font_index]
                 print("align", index, rowx, colx, xf.alignment.hor_align, xf.alignment.vert_align)
+                print("format", index, rowx, colx, text(book.format_map[xf.format_key].format_str))
                 print("font", index, rowx, colx, text(font.name), font.height, font.weight,
                       int(font.italic), int(font.underline_type), int(font.struck_out))
                 rgb = book.colour_map.get(font.colour_index)
