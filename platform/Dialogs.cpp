@@ -53,18 +53,19 @@ TFileDialogHandler &FileHandler() {
     return handler;
 }
 
-// "Text (*.txt)|*.txt|All|*.*" as Qt writes it: "Text (*.txt);;All (*.*)".
+} // namespace
+
+// A name that shows its patterns already ("All (*.*)") keeps them once.
 QString QtFilterOf(const std::string &Filter) {
     const QStringList parts = QString::fromStdString(Filter).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = parts[i + 1].split(';').join(' ');
-        filters << parts[i] + " (" + patterns + ")";
+        const QString patterns = "(" + parts[i + 1].split(';').join(' ') + ")";
+        const QString name = parts[i].trimmed();
+        filters << (name.endsWith(patterns) ? name : name + " " + patterns);
     }
     return filters.join(";;");
 }
-
-} // namespace
 
 TOpenDialog::TOpenDialog(TComponent *AOwner) : TComponent(AOwner) {}
 

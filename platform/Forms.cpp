@@ -260,7 +260,7 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style, TBorder
         flags = Qt::Window | Qt::FramelessWindowHint;
         break;
     case TFormBorderStyle::bsDialog:
-        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags = Qt::Dialog;
         break;
     case TFormBorderStyle::bsToolWindow:
     case TFormBorderStyle::bsSizeToolWin:
@@ -270,12 +270,48 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle Border, TFormStyle Style, TBorder
         flags = Qt::Window;
         break;
     }
+    if (Border != TFormBorderStyle::bsNone) {
+        // The title bar shows what the style and the icons give, not Qt's defaults for the kind.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (Icons.Contains(TBorderIcon::biSystemMenu)) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            // Only the plain frames minimise and maximise.
+            if (Border == TFormBorderStyle::bsSingle || Border == TFormBorderStyle::bsSizeable) {
+                if (Icons.Contains(TBorderIcon::biMinimize))
+                    flags |= Qt::WindowMinimizeButtonHint;
+                if (Icons.Contains(TBorderIcon::biMaximize))
+                    flags |= Qt::WindowMaximizeButtonHint;
+            }
+        }
+    }
     if (Style == TFormStyle::fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     if (Icons.Contains(TBorderIcon::biHelp))
         flags |= Qt::WindowContextHelpButtonHint;
     return flags;
 }
+
+// The window a form opened now belongs to: its owner's form, else the modal window, else the
+// active one; never the form itself or a window of its own.
+QWidget *OwnerWindowOf(const TForm &Form, const QWidget &Window) {
+    const auto usable = [&Window](QWidget *candidate) {
+        for (QWidget *w = candidate; w; w = w->parentWidget())
+            if (w == &Window)
+                return false;
+        return candidate != nullptr;
+    };
+    for (TComponent *c = Form.Owner(); c; c = c->Owner())
+        if (auto *control = dynamic_cast<TControl *>(c))
+            if (QWidget *owner = WidgetOf(GetParentForm(control)); owner && usable(owner->window()))
+                return owner->window();
+    if (QWidget *modal = QApplication::activeModalWidget(); usable(modal))
+        return modal;
+    if (QWidget *active = QApplication::activeWindow(); usable(active))
+        return active;
+    return nullptr;
+}
+
+int ModalDrivers = 0;
 
 } // namespace
 
@@ -413,6 +449,7 @@ void TForm::SetActiveControl(TWinControl *Value) {
 
 void TForm::Show() {
     SetVisible(true);
+    // Raises and activates the window; the focus stays with the active control.
     FocusWidget(this);
 }
 
@@ -428,8 +465,13 @@ void TForm::VisibleChanged() {
         return;
     }
     CreateWidget();
-    PlaceOnScreen();
     QWidget *widget = WidgetOf(this);
+    // Owned by the window it is opened from, it stays in front of that one and takes input while
+    // that one is modal.
+    if (QWidget *owner = OwnerWindowOf(*this, *widget); owner != widget->parentWidget())
+        widget->setParent(owner, widget->windowFlags());
+    PlaceOnScreen();
+    ApplyTabOrder(this);
     widget->setWindowModality(FModal ? Qt::ApplicationModal : Qt::NonModal);
     widget->show();
     SetWindowState(FWindowState);
@@ -465,9 +507,18 @@ void TForm::PlaceOnScreen() {
 TModalResult TForm::ShowModal() {
     if (GetVisible() || FModal)
         throw EInvalidOperation("Cannot make a visible window modal");
+    WidgetsNeeded();
     const std::shared_ptr<TForm *> self = FSelf;
     FModalResult = mrNone;
     FModal = true;
+    if (HeadlessPlatform() && !TModalDriver::Driving()) {
+        // Nobody sees the window to answer it: it closes as the user's cancel would close it.
+        FModalResult = mrCancel;
+        EndModal();
+        FModal = false;
+        FModalResult = mrCancel;
+        return mrCancel;
+    }
     Show();
     while (*self) {
         Application()->HandleMessage();
@@ -534,6 +585,18 @@ void TForm::Release() {
                 delete form;
         },
         Qt::QueuedConnection);
+}
+
+TModalDriver::TModalDriver() {
+    ++ModalDrivers;
+}
+
+TModalDriver::~TModalDriver() {
+    --ModalDrivers;
+}
+
+bool TModalDriver::Driving() {
+    return ModalDrivers > 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,7 +82,8 @@ public:
     void Hide();
     // Shows the form modally and handles messages until ModalResult is set (a button with a
     // modal result, Close, the application ending); answers the result. Raises EInvalidOperation
-    // for a form already visible.
+    // for a form already visible. Offscreen, where nobody could answer it, the form closes at
+    // once as if cancelled (mrCancel), unless a TModalDriver answers it.
     TModalResult ShowModal();
     // Asks to close: a modal form gets mrCancel; otherwise OnClose decides what happens (by
     // default the form is hidden).
@@ -162,6 +163,17 @@ private:
     bool FDestroyHandled = false;
     // Cleared when the form dies, so a release still pending finds it gone.
     std::shared_ptr<TForm *> FSelf;
+};
+
+// While one lives, modal forms on the offscreen platform wait for their result as on a display:
+// held by a test that answers them itself (clicks from a timer, say).
+class TModalDriver {
+public:
+    TModalDriver();
+    ~TModalDriver();
+    TModalDriver(const TModalDriver &) = delete;
+    TModalDriver &operator=(const TModalDriver &) = delete;
+    static bool Driving();
 };
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };

@@ -601,6 +601,34 @@ int ScreenTextHeight(const TFont &font) {
 // ---------------------------------------------------------------------------------------------
 // The application object
 
+namespace {
+
+std::string EnvironmentValue(const char *Name) {
+    const char *value = std::getenv(Name);
+    return value ? value : "";
+}
+
+// The platforms Qt tries in turn: the one asked for or the session's own, then X11 where there is
+// a display, then offscreen, so that a missing plugin or display never ends the program.
+std::string PlatformOrder() {
+    std::string list;
+    const auto add = [&list](const std::string &Name) {
+        if ((";" + list + ";").find(";" + Name + ";") == std::string::npos)
+            list += (list.empty() ? "" : ";") + Name;
+    };
+    if (const std::string asked = EnvironmentValue("QT_QPA_PLATFORM"); !asked.empty())
+        add(asked);
+    else if (!EnvironmentValue("WAYLAND_DISPLAY").empty() ||
+             EnvironmentValue("XDG_SESSION_TYPE") == "wayland")
+        add("wayland");
+    if (!EnvironmentValue("DISPLAY").empty())
+        add("xcb");
+    add("offscreen");
+    return list;
+}
+
+} // namespace
+
 void EnsureGuiApplication() {
     if (QCoreApplication::instance())
         return;
@@ -609,11 +637,11 @@ void EnsureGuiApplication() {
     // Created here and never deleted: deleting it from an exit handler runs Qt's clean-up after
     // the Qt statics first used since its creation (the hatch pattern cache, font caches) are
     // gone, which crashes. The application object adopts it without owning it.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static std::string program = ExecutableFolder() + "kplib";
-    static int argc = 1;
-    static char *argv[] = {program.data(), nullptr};
+    static std::string option = "-platform";
+    static std::string platforms = PlatformOrder();
+    static int argc = 3;
+    static char *argv[] = {program.data(), option.data(), platforms.data(), nullptr};
     new QApplication(argc, argv);
 }
 

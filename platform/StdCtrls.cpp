@@ -29,6 +29,18 @@ bool SameItems(const QComboBox &Box, const TStrings &Items) {
     return true;
 }
 
+// A caption as shown without its accelerator mark: "&x" gives "x", "&&" gives "&".
+std::string StripHotkey(const std::string &Caption) {
+    std::string shown;
+    shown.reserve(Caption.size());
+    for (size_t i = 0; i < Caption.size(); ++i) {
+        if (Caption[i] == '&' && i + 1 < Caption.size())
+            ++i;
+        shown += Caption[i];
+    }
+    return shown;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -47,8 +59,7 @@ void TLabel::SetCaption(const std::string &Value) {
         return;
     FCaption = Value;
     AdjustSize();
-    if (auto *label = static_cast<QLabel *>(WidgetOf(this)))
-        label->setText(QString::fromStdString(FCaption));
+    UpdateWidget();
     Invalidate();
 }
 
@@ -68,33 +79,68 @@ void TLabel::SetAlignment(TAlignment Value) {
     Invalidate();
 }
 
+void TLabel::SetFocusControl(TWinControl *Value) {
+    SetReference(this, FFocusControl, Value);
+    UpdateWidget();
+}
+
+void TLabel::Notification(TComponent *AComponent, TOperation Operation) {
+    TWidgetControl::Notification(AComponent, Operation);
+    ClearReference(FFocusControl, AComponent, Operation);
+}
+
 void TLabel::FontChanged() {
     TWidgetControl::FontChanged();
     AdjustSize();
 }
 
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (FAutoSize && !IsLoading()) {
+        // The caption as the widget draws it, in the label's font.
+        TBitmap measure(1, 1);
+        TCanvas *canvas = measure.GetCanvas();
+        canvas->GetFont()->Assign(GetFont());
+        const std::string shown = StripHotkey(FCaption);
+        // An empty caption keeps the height of a line.
+        const TSize size = canvas->TextExtent(shown.empty() ? " " : shown);
+        const int width = shown.empty() ? 0 : size.cx;
+        // A right-aligned label grows to the left: its right edge stays where the layout put it.
+        if (FAlignment == TAlignment::taRightJustify)
+            ALeft += AWidth - width;
+        AWidth = width;
+        AHeight = size.cy;
+    }
+    TWidgetControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
 void TLabel::AdjustSize() {
-    if (!FAutoSize || IsLoading())
+    SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+}
+
+void TLabel::UpdateWidget() {
+    auto *label = static_cast<QLabel *>(WidgetOf(this));
+    if (!label)
         return;
-    TBitmap measure(1, 1);
-    TCanvas *canvas = measure.GetCanvas();
-    canvas->GetFont()->Assign(GetFont());
-    // An empty caption keeps the height of a line.
-    const TSize size = canvas->TextExtent(FCaption.empty() ? " " : FCaption);
-    const int width = FCaption.empty() ? 0 : size.cx;
-    // A right-aligned label grows to the left: its right edge stays where the layout put it.
-    const int left = FAlignment == TAlignment::taRightJustify ? GetLeft() + GetWidth() - width : GetLeft();
-    SetBounds(left, GetTop(), width, size.cy);
+    // The control to focus gets its widget first when it shares a shown parent with the label.
+    if (auto *target = dynamic_cast<IWidgetControl *>(FFocusControl);
+        target && !WidgetExists(FFocusControl) && FFocusControl->GetParent() &&
+        WidgetExists(FFocusControl->GetParent()))
+        target->CreateWidget();
+    QWidget *buddy = WidgetOf(FFocusControl);
+    label->setBuddy(buddy);
+    // Qt reads the accelerator only for a label with a control to focus.
+    label->setText(QString::fromStdString(buddy ? FCaption : StripHotkey(FCaption)));
 }
 
 void TLabel::CreateWidget() {
     if (HandleAllocated())
         return;
     WidgetsNeeded();
-    auto *label = new QLabel(QString::fromStdString(FCaption), ParentWidgetOf(this));
+    auto *label = new QLabel(ParentWidgetOf(this));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(QtAlignmentOf(FAlignment) | Qt::AlignTop);
     AttachWidget(this, label);
+    UpdateWidget();
 }
 
 // ---------------------------------------------------------------------------------------------

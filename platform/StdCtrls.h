@@ -17,24 +17,34 @@ public:
     explicit TLabel(TComponent *AOwner);
     ~TLabel() override;
 
+    // "&x" marks x as the accelerator (shown underlined; Alt with it focuses FocusControl), "&&"
+    // shows one "&".
     const std::string &GetCaption() const { return FCaption; }
     void SetCaption(const std::string &Value);
-    // While set, the label's size follows its text in its font.
+    // While set, the label's size follows its text in its font, whatever bounds it is given (a
+    // right-aligned label keeps its right edge).
     bool GetAutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
     // Where the text sits in the label's width.
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
+    // The control the caption's accelerator focuses.
+    TWinControl *GetFocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl *Value);
 
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void CreateWidget() override;
 
 protected:
     void FontChanged() override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
     void AdjustSize();
+    void UpdateWidget();
 
     std::string FCaption;
+    TWinControl *FFocusControl = nullptr;
     bool FAutoSize = true;
     TAlignment FAlignment = TAlignment::taLeftJustify;
 };

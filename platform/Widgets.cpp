@@ -4,12 +4,18 @@
 #include "Widgets.h"
 
 #include "Forms.h"
+#include "Graphics.h"
 #include "GraphicsQt.h"
 #include "WidgetsQt.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <algorithm>
+#include <vector>
 
 #include <unordered_map>
 
@@ -24,6 +30,31 @@ std::unordered_map<const TControl *, QPointer<QWidget>> &WidgetTable() {
 }
 
 int EventDepth = 0;
+
+// The control's colours go to the active and inactive groups only: the disabled group keeps the
+// grey text a disabled control shows. An edit's colour is the field it types into.
+QPalette PaletteOf(TControl &Control, const QWidget &Widget) {
+    QPalette palette = Widget.palette();
+    const QColor back = ToQColor(Control.GetColor());
+    const QColor text = ToQColor(Control.GetFont()->GetColor());
+    const bool field = qobject_cast<const QLineEdit *>(&Widget) || qobject_cast<const QComboBox *>(&Widget);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, back);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        if (field) {
+            palette.setColor(group, QPalette::Base, back);
+            palette.setColor(group, QPalette::Text, text);
+        }
+    }
+    const QColor grey = ToQColor(clGrayText);
+    palette.setColor(QPalette::Disabled, QPalette::Window, back);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, grey);
+    if (field)
+        palette.setColor(QPalette::Disabled, QPalette::Base, back);
+    return palette;
+}
 
 } // namespace
 
@@ -110,11 +141,7 @@ void SyncWidget(TControl *Control) {
     const QFont &font = ToQFont(*Control->GetFont());
     if (widget->font() != font)
         widget->setFont(font);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ToQColor(Control->GetColor()));
-    palette.setColor(QPalette::WindowText, ToQColor(Control->GetFont()->GetColor()));
-    palette.setColor(QPalette::ButtonText, ToQColor(Control->GetFont()->GetColor()));
-    widget->setPalette(palette);
+    widget->setPalette(PaletteOf(*Control, *widget));
 }
 
 void RepaintWidget(const TControl *Control) {
@@ -131,11 +158,55 @@ void FocusWidget(const TControl *Control) {
     QWidget *widget = WidgetOf(Control);
     if (!widget)
         return;
-    if (widget->isWindow() && !HeadlessPlatform()) {
-        widget->raise();
-        widget->activateWindow();
+    if (!widget->isWindow()) {
+        widget->setFocus();
+        return;
     }
-    widget->setFocus();
+    // The window comes to the front; which of its controls has the focus is the form's to say
+    // (its active control), else Qt's first in the Tab sequence.
+    if (!HeadlessPlatform())
+        widget->raise();
+    widget->activateWindow();
+}
+
+namespace {
+
+// The Tab sequence under Parent, depth first: a container's controls follow it.
+void CollectTabSequence(const TWinControl *Parent, std::vector<QWidget *> &Sequence) {
+    struct TEntry {
+        int Order;
+        size_t Created;
+        TControl *Control;
+    };
+    std::vector<TEntry> entries;
+    for (TControl *child : Parent->Controls()) {
+        const auto *widgetControl = dynamic_cast<const IWidgetControl *>(child);
+        if (!widgetControl || !WidgetOf(child) || !dynamic_cast<TWinControl *>(child))
+            continue;
+        const size_t created = entries.size();
+        const int order = widgetControl->GetTabOrder();
+        entries.push_back({order < 0 ? static_cast<int>(created) : order, created, child});
+    }
+    // Equal orders keep the order of creation.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry &a, const TEntry &b) { return a.Order < b.Order; });
+    for (const TEntry &entry : entries) {
+        QWidget *widget = WidgetOf(entry.Control);
+        const auto *widgetControl = dynamic_cast<const IWidgetControl *>(entry.Control);
+        if (!widgetControl->GetTabStop() && (widget->focusPolicy() & Qt::TabFocus))
+            widget->setFocusPolicy(Qt::ClickFocus);
+        Sequence.push_back(widget);
+        CollectTabSequence(static_cast<TWinControl *>(entry.Control), Sequence);
+    }
+}
+
+} // namespace
+
+void ApplyTabOrder(TWinControl *Form) {
+    std::vector<QWidget *> sequence;
+    CollectTabSequence(Form, sequence);
+    for (size_t i = 1; i < sequence.size(); ++i)
+        QWidget::setTabOrder(sequence[i - 1], sequence[i]);
 }
 
 TMouseButton MouseButtonOf(Qt::MouseButton Button) {

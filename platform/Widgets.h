@@ -30,6 +30,10 @@ public:
     // Makes the widget inside the parent's (which exists; none for a form) and the children's;
     // nothing when it exists.
     virtual void CreateWidget() = 0;
+    // The control's place in its parent's Tab sequence (-1: its place of creation) and whether Tab
+    // stops at it.
+    virtual int GetTabOrder() const = 0;
+    virtual bool GetTabStop() const = 0;
 
 protected:
     ~IWidgetControl() = default;
@@ -47,7 +51,11 @@ void SyncWidget(TControl *Control);
 void RepaintWidget(const TControl *Control);
 // Asks for the widget to be painted at the next message processing.
 void UpdateWidgetLater(const TControl *Control);
+// Gives the control the keyboard focus; a form's window is also raised and activated.
 void FocusWidget(const TControl *Control);
+// Orders the Tab sequence of the form's widgets by the controls' TabOrder, each container's
+// controls right after the container, and keeps Tab off the controls without TabStop.
+void ApplyTabOrder(TWinControl *Form);
 
 // The steps every window class shares, over its base class from the control layer.
 template <typename Base> class TWidgetControl : public Base, public IWidgetControl {
@@ -71,11 +79,10 @@ public:
     }
     void Repaint() { RepaintWidget(this); }
     void SetFocus() { FocusWidget(this); }
-    int GetTabOrder() const { return FTabOrder; }
+    int GetTabOrder() const override { return FTabOrder; }
     void SetTabOrder(int Value) { FTabOrder = Value; }
-    // Whether the Tab key stops at the control; kept for the host, the widget's focus policy is
-    // Qt's.
-    bool GetTabStop() const { return FTabStop; }
+    // Whether the Tab key stops at the control (a click still focuses it).
+    bool GetTabStop() const override { return FTabStop; }
     void SetTabStop(bool Value) { FTabStop = Value; }
 
 protected:

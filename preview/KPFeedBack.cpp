@@ -87,8 +87,27 @@ TProgressBar *TfrmKPFeedBack::GetBar(int Index) const {
 
 void TfrmKPFeedBack::Max(int Value) {
     TProgressBar *bar = GetBar(FCurrentBar);
-    bar->SetMax(Value);
+    FCountUnknown = Value < 0;
+    FPages = 0;
+    FPageText = LabelStepName->GetCaption();
+    bar->SetMax(FCountUnknown ? 1 : Value);
     bar->SetPosition(0);
+}
+
+void TfrmKPFeedBack::StepBar() {
+    TProgressBar *bar = GetBar(FCurrentBar);
+    if (!FCountUnknown) {
+        bar->StepIt();
+        return;
+    }
+    // Ticks come per record; the step text changes per page.
+    const std::string &text = LabelStepName->GetCaption();
+    if (text == FPageText)
+        return;
+    FPageText = text;
+    ++FPages;
+    bar->SetMax(FPages + 1);
+    bar->SetPosition(FPages);
 }
 
 void TfrmKPFeedBack::StepCaption(const std::string &Text) {
@@ -97,7 +116,7 @@ void TfrmKPFeedBack::StepCaption(const std::string &Text) {
 }
 
 void TfrmKPFeedBack::Tick() {
-    GetBar(FCurrentBar)->StepIt();
+    StepBar();
     Application()->ProcessMessages();
     if (Application()->GetTerminated())
         throw EAbort("");
@@ -105,6 +124,7 @@ void TfrmKPFeedBack::Tick() {
 
 void TfrmKPFeedBack::NextBar() {
     ++FCurrentBar;
+    FCountUnknown = false;
 }
 
 void TfrmKPFeedBack::Finish() {

@@ -29,7 +29,9 @@ public:
     TfrmKPFeedBack(const std::string &Title, int StepCount);
     ~TfrmKPFeedBack() override;
 
-    // The current bar's maximum := Value, its position := 0.
+    // The current bar's maximum := Value, its position := 0. A negative Value is a count nobody
+    // knows (a data set that cannot tell its records): the bar then steps by the pages the step
+    // text names, each filling part of what is left.
     void Max(int Value);
     // Shows Text as the step text at once, even while the caller keeps the thread busy.
     void StepCaption(const std::string &Text);
@@ -65,9 +67,14 @@ private:
     void BitBtnCancelClick(TObject *Sender);
     void TimerBlinkTimer(TObject *Sender);
     void AddBars(int StepCount);
+    void StepBar();
 
     int FCurrentBar = 0;
     std::vector<TProgressBar *> FBars;
+    // The current bar's count is unknown: it shows the pages, counted by changes of the step text.
+    bool FCountUnknown = false;
+    int FPages = 0;
+    std::string FPageText;
     bool FCancelFlag = false;
     bool FClosedFlag = false;
     bool FFinished = false;

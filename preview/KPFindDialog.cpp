@@ -24,6 +24,7 @@ TfrmKPFindDialog::TfrmKPFindDialog(TComponent *AOwner, int /*Dummy*/) : TForm(AO
     LabelTextToFind = AddLabel(this, this, "LabelTextToFind", LS_TextToFindStr + ":", 8, 16, 30, 13);
     EditTextToFind = AddControl<TEdit>(this, this, "EditTextToFind", 48, 12, 229, 21);
     EditTextToFind->SetTabOrder(0);
+    LabelTextToFind->SetFocusControl(EditTextToFind);
     BitBtnFindNext = AddControl<TBitBtn>(this, this, "BitBtnFindNext", 284, 12, 75, 21);
     BitBtnFindNext->SetCaption(LS_FindNextStr);
     BitBtnFindNext->SetDefault(true);

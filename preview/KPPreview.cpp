@@ -126,6 +126,10 @@ void TKPPreviewBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 void TKPPreviewBox::Paint() {
     TCanvas &canvas = *GetCanvas();
     TKPGraphicSurface *page = GetPage();
+    // The box is opaque: around the frame and its offset shadow shows the viewer's own colour.
+    SolidBrush(canvas, FViewer->GetColor());
+    canvas.FillRect(Rect(GetWidth() - FrameAndShadow, 0, GetWidth(), GetHeight()));
+    canvas.FillRect(Rect(0, GetHeight() - FrameAndShadow, GetWidth(), GetHeight()));
     SolidBrush(canvas, page ? clWhite : Grey);
     SolidPen(canvas, 1, TPenMode::pmCopy, FViewer->FActive ? clBlack : Silver);
 

@@ -91,7 +91,9 @@ void TKPPrintDialog::BuildPrinterGroup() {
     ComboBoxFilters->OnChange = [this](TObject *Sender) { ComboBoxFiltersChange(Sender); };
 
     LabelOptions = AddControl<TLabel>(this, group, "LabelOptions", 264, 48, 40, 13);
+    // Right-aligned, it keeps its right edge as its caption changes.
     LabelOptions->SetAlignment(TAlignment::taRightJustify);
+    LabelOptions->SetBounds(264, 48, 40, 13);
     LabelOptions->SetVisible(false);
     ComboBoxOptions = AddControl<TComboBox>(this, group, "ComboBoxOptions", 308, 44, 89, 21);
     ComboBoxOptions->SetStyle(TComboBoxStyle::csDropDownList);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace kp {
@@ -33,6 +34,9 @@ TShiftState ShiftStateOf(const QMouseEvent &Event);
 
 // The horizontal alignment of a text.
 Qt::Alignment QtAlignmentOf(TAlignment Alignment);
+
+// A file dialog's filter ("Text|*.txt|All|*.*") as Qt writes it ("Text (*.txt);;All (*.*)").
+QString QtFilterOf(const std::string &Filter);
 
 // Whether Qt is delivering an event to the control objects now.
 bool InEventDispatch();

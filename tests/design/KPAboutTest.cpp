@@ -4,6 +4,7 @@
 #include "design/KPAbout.h"
 
 #include "foundation/KPConsts.h"
+#include "tests/support/KPLabelPlace.h"
 #include "tests/support/KPLater.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST_F(KPAboutTest, TheLabels) {
         auto *label = dynamic_cast<TLabel *>(Box->FindComponent(c.Name));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->GetParent(), Box.get());
-        EXPECT_EQ(label->GetBoundsRect(), c.Bounds);
+        EXPECT_EQ(label->GetBoundsRect(), test::LabelPlace(*label, c.Bounds));
         EXPECT_EQ(label->GetCaption(), c.Caption);
         EXPECT_FALSE(label->GetCaption().empty());
         EXPECT_FALSE(label->GetParentFont());

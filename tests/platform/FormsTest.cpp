@@ -166,6 +166,7 @@ TEST(FormsTest, CloseActions) {
 
 TEST(FormsTest, ShowModalEndsWithTheButtonsModalResult) {
     TDialog dialog;
+    const TModalDriver driver;
     Later([&] { qobject_cast<QPushButton *>(WidgetOf(dialog.Ok))->click(); });
     EXPECT_EQ(dialog.Form->ShowModal(), mrOk);
     EXPECT_FALSE(dialog.Form->GetVisible());
@@ -187,6 +188,30 @@ TEST(FormsTest, ShowModalEndsWithTheButtonsModalResult) {
 
     dialog.Form->Show();
     EXPECT_THROW(dialog.Form->ShowModal(), EInvalidOperation);
+}
+
+// Offscreen nobody could answer a modal form: it closes at once, as a cancel closes it.
+TEST(FormsTest, ShowModalOffscreenIsCancelledAtOnce) {
+    TDialog dialog;
+    int closes = 0;
+    dialog.Form->OnClose = [&](TObject *, TCloseAction &Action) {
+        EXPECT_EQ(dialog.Form->GetModalResult(), mrCancel);
+        EXPECT_EQ(Action, TCloseAction::caHide);
+        ++closes;
+    };
+    EXPECT_EQ(dialog.Form->ShowModal(), mrCancel);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(dialog.Form->GetVisible());
+    EXPECT_FALSE(dialog.Form->GetModal());
+
+    // A form that frees itself on closing is gone once the messages are handled.
+    bool destroyed = false;
+    auto *freed = Create<TForm>(nullptr);
+    freed->OnClose = [](TObject *, TCloseAction &Action) { Action = TCloseAction::caFree; };
+    freed->OnDestroy = [&](TObject *) { destroyed = true; };
+    EXPECT_EQ(freed->ShowModal(), mrCancel);
+    Application()->ProcessMessages();
+    EXPECT_TRUE(destroyed);
 }
 
 TEST(FormsTest, EscAndEnterClickTheCancelAndDefaultButtons) {

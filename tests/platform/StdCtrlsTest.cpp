@@ -7,6 +7,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 
+#include "GraphicsQt.h"
 #include "WidgetsQt.h"
 
 #include <QApplication>
@@ -143,6 +144,124 @@ TEST(StdCtrlsTest, ARightAlignedLabelGrowsToTheLeft) {
     EXPECT_GT(label->GetWidth(), 40);
     form.Show();
     EXPECT_TRUE(qobject_cast<QLabel *>(WidgetOf(label))->alignment() & Qt::AlignRight);
+}
+
+// Given its designed bounds after its caption, an automatic label keeps the size its caption
+// needs; the accelerator mark takes no room, and Qt underlines it for the control it focuses.
+TEST(StdCtrlsTest, AnAutomaticLabelKeepsTheSizeOfItsCaption) {
+    TForm form(nullptr);
+    auto *label = Place<TLabel>(form);
+    auto *edit = Place<TEdit>(form);
+    label->SetCaption("Te&xt:");
+    const TSize sized{label->GetWidth(), label->GetHeight()};
+    label->SetBounds(8, 16, 10, 5);
+    EXPECT_EQ(label->GetBoundsRect(), Bounds(8, 16, sized.cx, sized.cy));
+    TBitmap measure(1, 1);
+    measure.GetCanvas()->GetFont()->Assign(label->GetFont());
+    EXPECT_EQ(sized.cx, measure.GetCanvas()->TextWidth("Text:"));
+    label->SetAutoSize(false);
+    label->SetBounds(8, 16, 10, 5);
+    EXPECT_EQ(label->GetBoundsRect(), Bounds(8, 16, 10, 5));
+
+    label->SetFocusControl(edit);
+    form.Show();
+    auto *shown = qobject_cast<QLabel *>(WidgetOf(label));
+    EXPECT_EQ(shown->buddy(), WidgetOf(edit));
+    EXPECT_EQ(shown->text(), "Te&xt:");
+    // Without a control to focus the mark is not shown.
+    label->SetFocusControl(nullptr);
+    EXPECT_EQ(shown->buddy(), nullptr);
+    EXPECT_EQ(shown->text(), "Text:");
+    label->SetFocusControl(edit);
+    delete edit;
+    EXPECT_EQ(label->GetFocusControl(), nullptr);
+}
+
+// A disabled control draws its text in the grey of disabled text, whatever colours it was given.
+TEST(StdCtrlsTest, DisabledControlsKeepTheDisabledColours) {
+    TForm form(nullptr);
+    auto *check = Place<TCheckBox>(form);
+    auto *edit = Place<TEdit>(form);
+    check->GetFont()->SetColor(clRed);
+    edit->SetColor(clBtnFace);
+    check->SetEnabled(false);
+    edit->SetEnabled(false);
+    form.Show();
+    const QPalette palette = WidgetOf(check)->palette();
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), ToQColor(clGrayText));
+    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::WindowText), ToQColor(clGrayText));
+    // An edit's colour is its field's.
+    const QPalette field = WidgetOf(edit)->palette();
+    EXPECT_EQ(field.color(QPalette::Active, QPalette::Base), ToQColor(clBtnFace));
+    EXPECT_EQ(field.color(QPalette::Disabled, QPalette::Text), ToQColor(clGrayText));
+}
+
+// Tab runs through the controls by TabOrder, a container's controls after it; a control without
+// TabStop is left out.
+TEST(StdCtrlsTest, TabFollowsTabOrder) {
+    TForm form(nullptr);
+    auto *third = Place<TEdit>(form);
+    auto *group = Place<TGroupBox>(form);
+    auto *first = Place<TEdit>(form);
+    auto *inner = Place<TCheckBox>(form, group);
+    auto *skipped = Place<TEdit>(form);
+    auto *last = Place<TButton>(form);
+    third->SetTabOrder(2);
+    group->SetTabOrder(1);
+    first->SetTabOrder(0);
+    skipped->SetTabOrder(3);
+    skipped->SetTabStop(false);
+    last->SetTabOrder(4);
+    form.Show();
+    std::vector<TControl *> order;
+    for (QWidget *widget = WidgetOf(first); order.size() < 4; widget = widget->nextInFocusChain())
+        if ((widget->focusPolicy() & Qt::TabFocus) && ControlOfWidget(widget))
+            order.push_back(ControlOfWidget(widget));
+    EXPECT_EQ(order, (std::vector<TControl *>{first, inner, third, last}));
+}
+
+// Each border style shows the title-bar buttons it has: a dialog never minimises or maximises,
+// and no system menu means no buttons at all.
+TEST(StdCtrlsTest, BorderStylesGiveTheirTitleBarButtons) {
+    using B = TFormBorderStyle;
+    using I = TBorderIcon;
+    struct TCase {
+        B Border;
+        TBorderIcons Icons;
+        bool Close, Minimize, Maximize;
+    };
+    const TBorderIcons all{I::biSystemMenu, I::biMinimize, I::biMaximize};
+    const TCase cases[] = {
+        {B::bsDialog, all, true, false, false},
+        {B::bsSingle, all, true, true, true},
+        {B::bsSizeable, {I::biSystemMenu, I::biMinimize}, true, true, false},
+        {B::bsSizeable, {I::biMinimize, I::biMaximize}, false, false, false},
+        {B::bsToolWindow, all, true, false, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Border));
+        TForm form(nullptr);
+        form.SetBorderStyle(c.Border);
+        form.SetBorderIcons(c.Icons);
+        form.Show();
+        const Qt::WindowFlags flags = WidgetOf(&form)->windowFlags();
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.Close);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.Minimize);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.Maximize);
+    }
+}
+
+// A file dialog's filter names each pattern once, also where the name shows it already.
+TEST(StdCtrlsTest, FileFiltersNameTheirPatternsOnce) {
+    const std::pair<std::string, QString> cases[] = {
+        {"TavrelReport (*.qdx)|*.qdx", "TavrelReport (*.qdx)"},
+        {"Text|*.txt|All|*.*", "Text (*.txt);;All (*.*)"},
+        {"Pictures|*.png;*.bmp", "Pictures (*.png *.bmp)"},
+        {"Web page (*.htm)|*.html", "Web page (*.htm) (*.html)"},
+    };
+    for (const auto &[filter, shown] : cases)
+        EXPECT_EQ(QtFilterOf(filter), shown) << filter;
 }
 
 TEST(StdCtrlsTest, TheHelpButtonAndActivationReachTheForm) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kp {
 namespace {
@@ -101,6 +103,30 @@ TEST(KPFeedBackTest, AnEmptyRangeTicksWithoutFailing) {
         EXPECT_NO_THROW(window->Tick());
         EXPECT_EQ(window->ProgressBar->GetPosition(), 0);
     }
+}
+
+// Over records nobody has counted (-1), the bar steps once a page, as the step text names a new
+// one, each step filling part of what is left.
+TEST(KPFeedBackTest, AnUnknownCountStepsByPages) {
+    const auto window = Window(1);
+    window->Show();
+    window->Max(-1);
+    TProgressBar *bar = window->ProgressBar;
+    std::vector<std::pair<int, int>> steps;
+    for (const char *page : {"Page 1", "Page 1", "Page 1", "Page 2", "Page 2", "Page 3"}) {
+        window->Tick();
+        window->StepCaption(page);
+        steps.emplace_back(bar->GetPosition(), bar->GetMax());
+    }
+    window->Tick();
+    steps.emplace_back(bar->GetPosition(), bar->GetMax());
+    const std::vector<std::pair<int, int>> expected{{0, 1}, {1, 2}, {1, 2}, {1, 2}, {2, 3}, {2, 3}, {3, 4}};
+    EXPECT_EQ(steps, expected);
+    // A known count steps by ticks again.
+    window->Max(10);
+    window->Tick();
+    EXPECT_EQ(bar->GetPosition(), 1);
+    EXPECT_EQ(bar->GetMax(), 10);
 }
 
 TEST(KPFeedBackTest, StepCaptionShowsAtOnce) {

@@ -188,6 +188,29 @@ TEST_F(KPPreviewTest, ABoxBeyondTheStoreIsGreyWithACross) {
     EXPECT_EQ(PixelAt(*pixels, 0, 0), Silver);     // the frame
 }
 
+// A box is opaque: every pixel it owns is painted, the corners beside the offset shadow and the
+// edge past it in the viewer's colour, whatever the bitmap held before.
+TEST_F(KPPreviewTest, ABoxPaintsEveryPixelItClaims) {
+    const auto viewer = Viewer();
+    viewer->SetPages(Store(1));
+    viewer->RealignBoxes();
+    TKPPreviewBox *box = viewer->GetBox(0);
+    const int w = box->GetWidth();
+    const int h = box->GetHeight();
+    TCanvas *canvas = box->GetCanvas();
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    canvas->GetBrush()->SetColor(clLime);
+    canvas->FillRect(Rect(0, 0, w, h));
+    const TBitmap *pixels = box->PaintWindow();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_NE(PixelAt(*pixels, x, y), clLime) << x << "," << y;
+    const TPoint margins[] = {{w - 3, 2}, {2, h - 3}, {w - 1, h - 1}, {w - 1, h / 2}};
+    for (const TPoint &p : margins)
+        EXPECT_EQ(PixelAt(*pixels, p.X, p.Y), ColorToRGB(viewer->GetColor())) << p.X << "," << p.Y;
+    EXPECT_EQ(PixelAt(*pixels, w - 4, h / 2), Grey); // the shadow
+}
+
 TEST_F(KPPreviewTest, ABoxPaintsItsPageAsThePageItselfDoes) {
     const auto viewer = Viewer();
     viewer->SetPages(Store(1));

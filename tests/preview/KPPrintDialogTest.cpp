@@ -6,6 +6,7 @@
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
 #include "tests/preview/KPQuietFilter.h"
+#include "tests/support/KPLabelPlace.h"
 #include "tests/support/KPLater.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +232,8 @@ TEST_F(KPPrintDialogTest, TheLayoutIsBuiltInCode) {
         SCOPED_TRACE(row.Name);
         auto *control = dynamic_cast<TControl *>(dialog->FindComponent(row.Name));
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->GetBoundsRect(), row.Bounds);
+        const auto *label = dynamic_cast<TLabel *>(control);
+        EXPECT_EQ(control->GetBoundsRect(), label ? test::LabelPlace(*label, row.Bounds) : row.Bounds);
         EXPECT_EQ(control->GetParent()->GetName(), row.Parent);
     }
     EXPECT_EQ(dialog->GroupBoxPrinter->GetCaption(), " " + LS_PrinterStr + " ");
@@ -436,6 +438,9 @@ TEST_F(KPPrintDialogTest, AChosenFilterShowsItsOptionsAndStoresTheChoice) {
         EXPECT_EQ(draft.Orientation, TKPPageOrientation::poLandscape);
         EXPECT_TRUE(dialog->ComboBoxOptions->GetVisible());
         EXPECT_EQ(dialog->LabelOptions->GetCaption(), "Form:");
+        // Sized by its caption, it stays beside the box of options.
+        EXPECT_EQ(dialog->LabelOptions->GetBoundsRect(),
+                  test::LabelPlace(*dialog->LabelOptions, Bounds(264, 48, 40, 13)));
         EXPECT_EQ(dialog->ComboBoxOptions->GetItems()->GetText(), draft.Choices.GetText());
         EXPECT_EQ(dialog->ComboBoxOptions->GetItemIndex(), 1);
 

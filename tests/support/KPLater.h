@@ -3,13 +3,15 @@
 #pragma once
 
 #include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 
 #include <functional>
 #include <utility>
 
 namespace kp::test {
 
-// Runs Call once, from the first message processing after about Delay milliseconds.
+// Runs Call once, from the first message processing after about Delay milliseconds. While it
+// lives, modal forms wait for their result offscreen too.
 class TLater {
 public:
     explicit TLater(std::function<void()> ACall, int Delay = 1) : FCall(std::move(ACall)) {
@@ -21,6 +23,7 @@ public:
     }
 
 private:
+    TModalDriver FDriver;
     std::function<void()> FCall;
     TTimer FTimer{nullptr};
 };
