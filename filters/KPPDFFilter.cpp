@@ -162,7 +162,7 @@ void RegisterKPPDFFilterClasses() {
 TKPPDFFilter::TKPPDFFilter(TComponent *AOwner)
     : TKPCustomSaveFilter(AOwner), FDocumentInfo(std::make_unique<TKPPDFFilterDocumentInfo>()),
       FPageSetup(std::make_unique<TKPPDFFilterPageSetup>()),
-      FTextControl(std::make_unique<TKPPDFFilterTextControl>()) {
+      FTextControl(std::make_unique<TKPPDFFilterTextControl>()), FWriter(std::make_unique<TWriter>(*this)) {
     DefaultExt = ".pdf";
     SetDisplayName(LS_PDFFormatStr);
     FixupPageSetup();
@@ -198,9 +198,7 @@ void TKPPDFFilter::SetTextControl(TKPPDFFilterTextControl *Value) {
 }
 
 void TKPPDFFilter::Reset() {
-    FPageObjects.clear();
-    FObjectCount = 0;
-    FOutput.reset();
+    FWriter->Reset();
     // A filter made after the library's shut-down keeps its own defaults.
     if (DefaultDocumentInfo != nullptr)
         FDocumentInfo->Assign(DefaultDocumentInfo);
@@ -414,22 +412,22 @@ std::string TKPPDFFilter::PDF_EncodeText(std::string_view Text) {
 // ---------------------------------------------------------------------------------------------
 // Writing primitives
 
-void TKPPDFFilter::Write(std::string_view Text) {
+void TKPPDFFilter::TWriter::Write(std::string_view Text) {
     FOutput->Write(Text);
 }
 
-void TKPPDFFilter::WriteLn(std::string_view Text) {
+void TKPPDFFilter::TWriter::WriteLn(std::string_view Text) {
     FOutput->Write(Text);
     FOutput->Write("\r\n");
 }
 
-int TKPPDFFilter::AddObj() {
+int TKPPDFFilter::TWriter::AddObj() {
     if (FObjectCount == static_cast<int>(FObjectOffsets.size()))
         FObjectOffsets.resize(FObjectOffsets.size() * 2 + 1024);
     return ++FObjectCount;
 }
 
-int TKPPDFFilter::StartObject(int N, std::string_view Header) {
+int TKPPDFFilter::TWriter::StartObject(int N, std::string_view Header) {
     if (N == 0)
         N = AddObj();
     const int64_t offset = FOutput->GetPosition();
@@ -441,29 +439,29 @@ int TKPPDFFilter::StartObject(int N, std::string_view Header) {
     return N;
 }
 
-int TKPPDFFilter::BeginObj(int N) {
+int TKPPDFFilter::TWriter::BeginObj(int N) {
     return StartObject(N, " 0 obj <<");
 }
 
-void TKPPDFFilter::EndObj() {
+void TKPPDFFilter::TWriter::EndObj() {
     WriteLn(">> endobj");
 }
 
-int TKPPDFFilter::BeginShortObj(int N) {
+int TKPPDFFilter::TWriter::BeginShortObj(int N) {
     return StartObject(N, " 0 obj");
 }
 
-void TKPPDFFilter::EndShortObj() {
+void TKPPDFFilter::TWriter::EndShortObj() {
     WriteLn("endobj");
 }
 
-int64_t TKPPDFFilter::BeginStream() {
+int64_t TKPPDFFilter::TWriter::BeginStream() {
     WriteLn(">>");
     WriteLn("stream");
     return FOutput->GetPosition();
 }
 
-int64_t TKPPDFFilter::EndStream() {
+int64_t TKPPDFFilter::TWriter::EndStream() {
     const int64_t end = FOutput->GetPosition();
     WriteLn("endstream");
     WriteLn("endobj");
@@ -474,65 +472,85 @@ int64_t TKPPDFFilter::EndStream() {
 // The run
 
 void TKPPDFFilter::InternalBeginDoc() {
-    FPrintWidth = Pages != nullptr ? Pages->GetOrientedWidth() : 0;
-    FPrintHeight = Pages != nullptr ? Pages->GetOrientedHeight() : 0;
+    FWriter->BeginDoc();
+}
+
+void TKPPDFFilter::InternalDrawPage(TKPGraphicSurface *Page) {
+    FWriter->DrawPage(Page);
+}
+
+void TKPPDFFilter::InternalEndDoc() {
+    // The end step follows a failed run too; that document is dropped.
+    FWriter->EndDoc(GetRunFailed());
+}
+
+void TKPPDFFilter::DiscardOutput() {
+    FWriter->Discard();
+}
+
+TKPPDFFilter::TWriter::TWriter(TKPPDFFilter &Filter) : F(Filter) {}
+
+TKPPDFFilter::TWriter::~TWriter() = default;
+
+void TKPPDFFilter::TWriter::Reset() {
+    FPageObjects.clear();
+    FObjectCount = 0;
+    FOutput.reset();
+}
+
+void TKPPDFFilter::TWriter::BeginDoc() {
+    FPrintWidth = F.Pages != nullptr ? F.Pages->GetOrientedWidth() : 0;
+    FPrintHeight = F.Pages != nullptr ? F.Pages->GetOrientedHeight() : 0;
     if (FPrintWidth <= 0 || FPrintHeight <= 0) {
         FPrintWidth = DefaultPageWidth;
         FPrintHeight = DefaultPageHeight;
     }
     FImageFiles.clear();
-    FRunFailed = false;
-    FOutput = std::make_unique<TKPPDFOutput>(GetFileName());
+    FOutput = std::make_unique<TKPPDFOutput>(F.GetFileName());
     try {
         WriteBeginDoc();
     } catch (...) {
-        DiscardOutput();
+        Discard();
         throw;
     }
 }
 
-void TKPPDFFilter::InternalDrawPage(TKPGraphicSurface *Page) {
+void TKPPDFFilter::TWriter::DrawPage(TKPGraphicSurface *Page) {
     if (FOutput == nullptr || Page == nullptr)
         return;
-    try {
-        WritePageImages(*Page);
-        int width = 0;
-        int height = 0;
-        PageSize(*Page, width, height);
-        BeginPage(width, height);
-        WritePageObjects(*Page);
-        EndPage();
-    } catch (...) {
-        FRunFailed = true;
-        throw;
-    }
+    WritePageImages(*Page);
+    int width = 0;
+    int height = 0;
+    PageSize(*Page, width, height);
+    BeginPage(width, height);
+    WritePageObjects(*Page);
+    EndPage();
 }
 
-void TKPPDFFilter::InternalEndDoc() {
+void TKPPDFFilter::TWriter::EndDoc(bool Failed) {
     if (FOutput == nullptr)
         return;
-    // The end step follows a failed run too; that document is dropped.
-    if (FRunFailed || GetRunFailed()) {
-        DiscardOutput();
+    if (Failed) {
+        Discard();
         return;
     }
     try {
         WriteEndDoc();
         FOutput->Commit();
     } catch (...) {
-        DiscardOutput();
+        Discard();
         throw;
     }
     FOutput.reset();
 }
 
-void TKPPDFFilter::DiscardOutput() {
+void TKPPDFFilter::TWriter::Discard() {
     FOutput.reset();
     FImageFiles.clear();
     FComposite.reset();
 }
 
-void TKPPDFFilter::PageSize(const TKPGraphicSurface &Page, int &Width, int &Height) const {
+void TKPPDFFilter::TWriter::PageSize(const TKPGraphicSurface &Page, int &Width, int &Height) const {
     Width = Page.Width;
     Height = Page.Height;
     if (Width <= 0 || Height <= 0) {
@@ -544,7 +562,7 @@ void TKPPDFFilter::PageSize(const TKPGraphicSurface &Page, int &Width, int &Heig
 // ---------------------------------------------------------------------------------------------
 // The document
 
-void TKPPDFFilter::WriteBeginDoc() {
+void TKPPDFFilter::TWriter::WriteBeginDoc() {
     FObjectCount = 0;
     FObjectOffsets.clear();
     FOutlineCount = 0;
@@ -567,14 +585,14 @@ void TKPPDFFilter::WriteBeginDoc() {
     FResourcesNumber = AddObj();
 }
 
-void TKPPDFFilter::WriteBOF() {
+void TKPPDFFilter::TWriter::WriteBOF() {
     WriteLn("%PDF-1.2");
 }
 
-void TKPPDFFilter::WriteInfo() {
+void TKPPDFFilter::TWriter::WriteInfo() {
     FInfoNumber = BeginObj(0);
     WriteLn("/CreationDate(" + PDF_CurrentDateTimeStr() + ")");
-    const TKPPDFFilterDocumentInfo &info = *FDocumentInfo;
+    const TKPPDFFilterDocumentInfo &info = *F.FDocumentInfo;
     const std::pair<const char *, const std::string *> entries[] = {
         {"/Title(", &info.GetTitle()},     {"/Subject(", &info.GetSubject()},
         {"/Author(", &info.GetAuthor()},   {"/Keywords(", &info.GetKeyWords()},
@@ -624,19 +642,19 @@ const char *PageLayoutName(TKPPDFFilterPageLayout Layout) {
 
 } // namespace
 
-void TKPPDFFilter::WriteCatalog() {
+void TKPPDFFilter::TWriter::WriteCatalog() {
     FCatalogNumber = BeginObj(0);
     WriteLn("/Type/Catalog");
     FPageTreeNumber = AddObj();
     WriteLn("/Pages " + PDF_IndirectObjStr(FPageTreeNumber));
-    if (FPageMode == TKPPDFFilterPageMode::pmOutlines) {
+    if (F.FPageMode == TKPPDFFilterPageMode::pmOutlines) {
         FOutlinesNumber = AddObj();
         WriteLn("/Outlines " + PDF_IndirectObjStr(FOutlinesNumber));
     }
-    if (FPageMode != TKPPDFFilterPageMode::pmRegular)
-        WriteLn(std::string("/PageMode") + PageModeName(FPageMode));
-    if (FPageLayout != TKPPDFFilterPageLayout::plRegular)
-        WriteLn(std::string("/PageLayout") + PageLayoutName(FPageLayout));
+    if (F.FPageMode != TKPPDFFilterPageMode::pmRegular)
+        WriteLn(std::string("/PageMode") + PageModeName(F.FPageMode));
+    if (F.FPageLayout != TKPPDFFilterPageLayout::plRegular)
+        WriteLn(std::string("/PageLayout") + PageLayoutName(F.FPageLayout));
 
     using enum TKPPDFFilterViewerOption;
     const std::pair<TKPPDFFilterViewerOption, const char *> options[] = {
@@ -647,12 +665,12 @@ void TKPPDFFilter::WriteCatalog() {
         {voCenterWindow, "/CenterWindow true"}};
     std::vector<std::string> preferences;
     for (const auto &[option, line] : options)
-        if (FViewerOptions.Contains(option))
+        if (F.FViewerOptions.Contains(option))
             preferences.emplace_back(line);
-    if (FPageMode == TKPPDFFilterPageMode::pmFullScreen &&
-        (FFullPageMode == TKPPDFFilterPageMode::pmOutlines ||
-         FFullPageMode == TKPPDFFilterPageMode::pmThumbs))
-        preferences.push_back(std::string("/NonFullScreenPageMode") + PageModeName(FFullPageMode));
+    if (F.FPageMode == TKPPDFFilterPageMode::pmFullScreen &&
+        (F.FFullPageMode == TKPPDFFilterPageMode::pmOutlines ||
+         F.FFullPageMode == TKPPDFFilterPageMode::pmThumbs))
+        preferences.push_back(std::string("/NonFullScreenPageMode") + PageModeName(F.FFullPageMode));
     if (!preferences.empty()) {
         WriteLn("/ViewerPreferences <<");
         for (const std::string &line : preferences)
@@ -662,7 +680,7 @@ void TKPPDFFilter::WriteCatalog() {
     EndObj();
 }
 
-void TKPPDFFilter::BeginPage(int Width, int Height) {
+void TKPPDFFilter::TWriter::BeginPage(int Width, int Height) {
     FPageHeight = Height;
     if (FPageObjects.size() == FPageObjects.capacity())
         FPageObjects.reserve(FPageObjects.size() * 2 + 512);
@@ -682,14 +700,14 @@ void TKPPDFFilter::BeginPage(int Width, int Height) {
     FStreamStart = BeginStream();
 }
 
-void TKPPDFFilter::EndPage() {
+void TKPPDFFilter::TWriter::EndPage() {
     const int64_t end = EndStream();
     BeginShortObj(FLengthNumber);
     WriteLn(IntToStr(end - FStreamStart));
     EndShortObj();
 }
 
-void TKPPDFFilter::WriteEndDoc() {
+void TKPPDFFilter::TWriter::WriteEndDoc() {
     // Readers reject a document without pages: a run over none writes one empty page.
     if (FPageObjects.empty()) {
         BeginPage(FPrintWidth, FPrintHeight);
@@ -705,7 +723,7 @@ void TKPPDFFilter::WriteEndDoc() {
     WriteEOF();
 }
 
-void TKPPDFFilter::WriteResources() {
+void TKPPDFFilter::TWriter::WriteResources() {
     BeginObj(FResourcesNumber);
     WriteLn("/ProcSet [ /PDF/Text/ImageB ]");
     WriteLn("/Font <<");
@@ -722,7 +740,7 @@ void TKPPDFFilter::WriteResources() {
     EndObj();
 }
 
-void TKPPDFFilter::WriteOutlines() {
+void TKPPDFFilter::TWriter::WriteOutlines() {
     if (FOutlinesNumber == 0)
         return;
     BeginObj(FOutlinesNumber);
@@ -730,7 +748,7 @@ void TKPPDFFilter::WriteOutlines() {
     EndObj();
 }
 
-void TKPPDFFilter::WritePageTree() {
+void TKPPDFFilter::TWriter::WritePageTree() {
     BeginObj(FPageTreeNumber);
     WriteLn("/Type/Pages");
     WriteLn("/Count " + IntToStr(static_cast<int64_t>(FPageObjects.size())));
@@ -750,7 +768,7 @@ void TKPPDFFilter::WritePageTree() {
     EndObj();
 }
 
-void TKPPDFFilter::WriteXRef() {
+void TKPPDFFilter::TWriter::WriteXRef() {
     FXRefOffset = FOutput->GetPosition();
     TKPPDFOutput::CheckOffset(FXRefOffset);
     WriteLn("xref");
@@ -764,7 +782,7 @@ void TKPPDFFilter::WriteXRef() {
     }
 }
 
-void TKPPDFFilter::WriteTrailer() {
+void TKPPDFFilter::TWriter::WriteTrailer() {
     WriteLn("trailer");
     WriteLn("<<");
     WriteLn("/Size " + IntToStr(FObjectCount + 1));
@@ -773,7 +791,7 @@ void TKPPDFFilter::WriteTrailer() {
     WriteLn(">>");
 }
 
-void TKPPDFFilter::WriteEOF() {
+void TKPPDFFilter::TWriter::WriteEOF() {
     WriteLn("startxref");
     WriteLn(IntToStr(FXRefOffset));
     WriteLn("%%EOF");

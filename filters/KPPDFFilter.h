@@ -1,16 +1,19 @@
 // The PDF save filter: writes the pages of a page store as an uncompressed PDF 1.2 file, one PDF
 // page per page, each drawing object turned into path, text or image operators in drawing order.
-// Fonts are referenced by name (the fourteen standard Type 1 fonts, or TrueType fonts with widths
-// and descriptors from the platform's outline metrics) and pictures become RGB image objects
-// written once per document. The document is written beside the target under a temporary name and
-// takes the target's name only once it is complete, so a failed run never leaves a partial file.
+// Texts cp1252 holds are in fonts referenced by name (the fourteen standard Type 1 fonts in the
+// text's style, or TrueType fonts with widths and descriptors from the platform's outline
+// metrics); any other text is in composite fonts that embed a subset of each face drawn. Pictures
+// become RGB image objects written once per document. The document is written beside the target
+// under a temporary name and takes the target's name only once it is complete, so a failed run
+// never leaves a partial file.
 //
-// KPPDFFilter.cpp holds the component, its settings and the document structure; the page content,
-// the fonts and the images are KPPDFFilterPage.cpp, KPPDFFilterFonts.cpp and KPPDFFilterImages.cpp.
+// This header is the component and its settings; the writer that does a run's work, with all of
+// its state, is KPPDFFilterPrivate.h. KPPDFFilter.cpp holds the component and the document
+// structure; the page content, the fonts, the composite fonts and the images are
+// KPPDFFilterPage.cpp, KPPDFFilterFonts.cpp, KPPDFFilterComposite.cpp and KPPDFFilterImages.cpp.
 #pragma once
 
 #include "filters/KPFilters.h"
-#include "filters/KPPDFContent.h"
 #include "foundation/KPGraphicSurface.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -23,11 +26,6 @@
 #include <vector>
 
 namespace kp {
-
-class TKPPDFOutput;
-struct TKPImageFile;
-struct TKPPDFCompositeRun;
-struct TKPPDFCompositeFont;
 
 enum class TKPPDFFilterPageMode { pmRegular, pmOutlines, pmThumbs, pmFullScreen };
 enum class TKPPDFFilterPageLayout { plRegular, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
@@ -246,103 +244,8 @@ protected:
     void DiscardOutput() override;
 
 private:
-    struct TFontMetricsCache;
-    // The page walk's visitor (KPPDFFilterPage.cpp).
-    struct TPageWriter;
-
-    // Writing primitives.
-    void Write(std::string_view Text);
-    void WriteLn(std::string_view Text);
-    int AddObj();
-    // Records the offset of object N (a new one when N is 0) and writes its first line.
-    int StartObject(int N, std::string_view Header);
-    int BeginObj(int N);
-    void EndObj();
-    int BeginShortObj(int N);
-    void EndShortObj();
-    int64_t BeginStream();
-    int64_t EndStream();
-
-    // The document.
-    void WriteBeginDoc();
-    void WriteEndDoc();
-    void WriteBOF();
-    void WriteInfo();
-    void WriteCatalog();
-    void WriteResources();
-    void WriteOutlines();
-    void WritePageTree();
-    void WriteXRef();
-    void WriteTrailer();
-    void WriteEOF();
-    void BeginPage(int Width, int Height);
-    void EndPage();
-    // The size of a page: its own, or the run's print size for a page without one.
-    void PageSize(const TKPGraphicSurface &Page, int &Width, int &Height) const;
-
-    // Page content (KPPDFFilterPage.cpp). The objects' lines gather in FContent.
-    void WritePageObjects(const TKPGraphicSurface &Page);
-    void WriteShape(const TKPPenBrushObject &Shape, bool Ellipse);
-    void WritePolygon(const TKPPolygonObject &Polygon);
-    void WriteLine(const TKPLineObject &Line);
-    // Line: a line object, whose wide pens draw dashes (the other shapes' draw solid).
-    void WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen, bool Line);
-    void WriteImageObject(const TKPGraphicObject &Image);
-    void WriteRectanglePath(const TKPMetaRect &Bounds, double Inset);
-    void WriteTextObject(const TKPTextObject &Text);
-    void WriteText(double X, double Y, const std::string &Text, int FontId, int Size);
-    void AppendPenSetUp(const TKPMetaPen &Pen, bool Line);
-    void AppendFillColor(const TKPMetaColor &Color);
-    void AppendLine(std::string_view Text);
-    void AppendPath(const TKPMetaPointArray &Points, double Offset);
-    // The width in pixels of Text (UTF-8; Bytes is it in cp1252) in Font, number FontId.
-    int GetTextWidth(const std::string &Text, const std::string &Bytes, const TKPMetaFont &Font, int FontId);
-    void FontSizeBitmapNeeded();
-    // Sets the measuring bitmap's font to Font.
-    void MeasuringFontNeeded(const TKPMetaFont &Font);
-    // The underline and strike-out of Style, of a text Width pixels wide at X and Baseline.
-    void WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width);
-    // Points of a page position (y turned upwards) and of a rectangle as the "re" operator takes
-    // it: lower left corner, width, height.
-    std::string PDF_PointStr(double X, double Y) const;
-    std::string PDF_BoundsStr(double Left, double Top, double Right, double Bottom) const;
-    void AppendPoint(TKPPDFContent &Out, double X, double Y) const;
-    void AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right, double Bottom) const;
-    static std::string RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue);
-    static void AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color);
-
-    // Texts beyond cp1252 in composite fonts (KPPDFFilterComposite.cpp). Runs receives Text
-    // as runs of CIDs; false when no installed face draws one of its characters.
-    bool CompositeRuns(const std::string &Text, int FontId, std::vector<TKPPDFCompositeRun> &Runs);
-    // The character's composite font and CID; false when no face holds it.
-    bool CompositeChar(int FontId, char32_t Ch, std::pair<int, uint16_t> &Cid);
-    int CompositeFontOf(const TFontFace &Face, char32_t Ch);
-    // The width in pixels of Runs at Size points.
-    int CompositeWidth(const std::vector<TKPPDFCompositeRun> &Runs, int Size) const;
-    void WriteCompositeText(double X, double Y, const std::vector<TKPPDFCompositeRun> &Runs, int Size);
-    void WriteCompositeFonts();
-    void WriteCompositeFont(int Index);
-    void WriteToUnicode(const TKPPDFCompositeFont &Font, int Number);
-    // A stream object of Bytes in hexadecimal, its dictionary opening with Entries; its number.
-    int WriteHexStream(std::string_view Bytes, std::string_view Entries);
-
-    // Fonts (KPPDFFilterFonts.cpp).
-    int GetFontId(const std::string &Name, TKPMetaFontStyles Style);
-    // The font id of a font of the page being written.
-    int PageFontId(const TKPMetaFont &Font);
-    const TFontMetricsCache &FontMetrics(int FontId);
-    // The ascent of font FontId per 1000 units of its em, from the platform's outline metrics.
-    int FontAscent(int FontId);
-    void WriteFonts();
-    void WriteFont(int FontId);
-    void WriteFontDescriptor(int Number, const std::string &BaseName,
-                             const TKPMetaFontDescriptor &Descriptor);
-
-    // Images (KPPDFFilterImages.cpp).
-    void WritePageImages(const TKPGraphicSurface &Page);
-    int ImageNumberOf(const std::string &Data);
-    int WriteBitmap(const TBitmap &Bitmap);
-    void WriteBitmapData(const TBitmap &Bitmap);
+    // The writer of the run's document, with all of the run's state (KPPDFFilterPrivate.h).
+    class TWriter;
 
     // Settings.
     std::unique_ptr<TKPPDFFilterDocumentInfo> FDocumentInfo;
@@ -355,44 +258,7 @@ private:
     TKPPDFFilterFontEncoding FFontEncoding = TKPPDFFilterFontEncoding::feWinAnsiEncoding;
     bool FForceASCII = false;
 
-    // Run state.
-    std::unique_ptr<TKPPDFOutput> FOutput;
-    int FPrintWidth = 0;
-    int FPrintHeight = 0;
-    // The height of the page being written: the reference for turning y upside down.
-    int FPageHeight = 0;
-    std::vector<int64_t> FObjectOffsets;
-    int FObjectCount = 0;
-    std::vector<TKPPDFFilterFont> FFonts;
-    std::vector<TFontMetricsCache> FFontMetrics;
-    struct TCompositeFonts;
-    std::unique_ptr<TCompositeFonts> FComposite;
-    int FLastFontId = 0;
-    // The last font of the page being written, by its index in the page's table of names.
-    struct {
-        int NameIndex = -1;
-        TKPMetaFontStyles Style = 0;
-        int Id = 0;
-    } FPageFont;
-    std::vector<int> FImageObjects;
-    std::vector<int> FPageObjects;
-    int FOutlineCount = 0;
-    int FPageTreeNumber = 0;
-    int FOutlinesNumber = 0;
-    int FResourcesNumber = 0;
-    int FCatalogNumber = 0;
-    int FInfoNumber = 0;
-    int FContentsNumber = 0;
-    int FLengthNumber = 0;
-    int64_t FStreamStart = 0;
-    int64_t FXRefOffset = 0;
-    // Set when a page failed: the end of the run then discards the document.
-    bool FRunFailed = false;
-    std::vector<std::unique_ptr<TKPImageFile>> FImageFiles;
-    TKPPDFContent FContent;
-    TKPMetaColor FFillColor;
-    TKPPDFContent FFillLine;
-    std::unique_ptr<TBitmap> FFontSizeBitmap;
+    std::unique_ptr<TWriter> FWriter;
 };
 
 } // namespace kp

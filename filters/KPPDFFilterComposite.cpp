@@ -47,7 +47,7 @@ std::string SubsetTag(int Index) {
 
 } // namespace
 
-int TKPPDFFilter::CompositeFontOf(const TFontFace &Face, char32_t Ch) {
+int TKPPDFFilter::TWriter::CompositeFontOf(const TFontFace &Face, char32_t Ch) {
     TCompositeFonts &composite = *FComposite;
     // The programs opened for a face mostly hold its next characters too; fontconfig is asked
     // only for a character none of them holds.
@@ -71,7 +71,7 @@ int TKPPDFFilter::CompositeFontOf(const TFontFace &Face, char32_t Ch) {
     return it->second;
 }
 
-bool TKPPDFFilter::CompositeChar(int FontId, char32_t Ch, std::pair<int, uint16_t> &Cid) {
+bool TKPPDFFilter::TWriter::CompositeChar(int FontId, char32_t Ch, std::pair<int, uint16_t> &Cid) {
     TCompositeFonts &composite = *FComposite;
     const auto known = composite.Chars.find({FontId, Ch});
     if (known != composite.Chars.end()) {
@@ -100,7 +100,8 @@ bool TKPPDFFilter::CompositeChar(int FontId, char32_t Ch, std::pair<int, uint16_
     return index >= 0;
 }
 
-bool TKPPDFFilter::CompositeRuns(const std::string &Text, int FontId, std::vector<TKPPDFCompositeRun> &Runs) {
+bool TKPPDFFilter::TWriter::CompositeRuns(const std::string &Text, int FontId,
+                                          std::vector<TKPPDFCompositeRun> &Runs) {
     Runs.clear();
     for (size_t i = 0; i < Text.size();) {
         std::pair<int, uint16_t> cid;
@@ -113,7 +114,7 @@ bool TKPPDFFilter::CompositeRuns(const std::string &Text, int FontId, std::vecto
     return true;
 }
 
-int TKPPDFFilter::CompositeWidth(const std::vector<TKPPDFCompositeRun> &Runs, int Size) const {
+int TKPPDFFilter::TWriter::CompositeWidth(const std::vector<TKPPDFCompositeRun> &Runs, int Size) const {
     int64_t units = 0;
     for (const TKPPDFCompositeRun &run : Runs) {
         const TKPPDFCompositeFont &font = *FComposite->Fonts[static_cast<size_t>(run.Font)];
@@ -123,8 +124,8 @@ int TKPPDFFilter::CompositeWidth(const std::vector<TKPPDFCompositeRun> &Runs, in
     return Round(double(units) * Size * 96 / 72 / 1000);
 }
 
-void TKPPDFFilter::WriteCompositeText(double X, double Y, const std::vector<TKPPDFCompositeRun> &Runs,
-                                      int Size) {
+void TKPPDFFilter::TWriter::WriteCompositeText(double X, double Y,
+                                               const std::vector<TKPPDFCompositeRun> &Runs, int Size) {
     TKPPDFContent &out = FContent;
     out.Add("BT\r\n");
     for (size_t i = 0; i < Runs.size(); ++i) {
@@ -149,12 +150,12 @@ void TKPPDFFilter::WriteCompositeText(double X, double Y, const std::vector<TKPP
     out.Add("ET\r\n");
 }
 
-void TKPPDFFilter::WriteCompositeFonts() {
+void TKPPDFFilter::TWriter::WriteCompositeFonts() {
     for (int i = 0; i < static_cast<int>(FComposite->Fonts.size()); ++i)
         WriteCompositeFont(i);
 }
 
-int TKPPDFFilter::WriteHexStream(std::string_view Bytes, std::string_view Entries) {
+int TKPPDFFilter::TWriter::WriteHexStream(std::string_view Bytes, std::string_view Entries) {
     const int length = AddObj();
     const int number = BeginObj(0);
     WriteLn(std::string(Entries) + "/Length " + PDF_IndirectObjStr(length));
@@ -179,7 +180,7 @@ int TKPPDFFilter::WriteHexStream(std::string_view Bytes, std::string_view Entrie
     return number;
 }
 
-void TKPPDFFilter::WriteToUnicode(const TKPPDFCompositeFont &Font, int Number) {
+void TKPPDFFilter::TWriter::WriteToUnicode(const TKPPDFCompositeFont &Font, int Number) {
     std::string map = "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n"
                       "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
@@ -211,7 +212,7 @@ void TKPPDFFilter::WriteToUnicode(const TKPPDFCompositeFont &Font, int Number) {
     EndShortObj();
 }
 
-void TKPPDFFilter::WriteCompositeFont(int Index) {
+void TKPPDFFilter::TWriter::WriteCompositeFont(int Index) {
     const TKPPDFCompositeFont &font = *FComposite->Fonts[static_cast<size_t>(Index)];
     const TFontProgram &program = *font.Program;
     std::vector<uint32_t> subsetGlyphs;

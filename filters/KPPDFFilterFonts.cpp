@@ -92,7 +92,7 @@ constexpr int FallbackAscent = 905;
 
 } // namespace
 
-int TKPPDFFilter::GetFontId(const std::string &Name, TKPMetaFontStyles Style) {
+int TKPPDFFilter::TWriter::GetFontId(const std::string &Name, TKPMetaFontStyles Style) {
     // Texts in a row mostly share their font: the last one found is tried first.
     const auto matches = [&](int Id) {
         const TKPPDFFilterFont &font = FFonts[Id - 1];
@@ -108,7 +108,7 @@ int TKPPDFFilter::GetFontId(const std::string &Name, TKPMetaFontStyles Style) {
     return FLastFontId = static_cast<int>(FFonts.size());
 }
 
-int TKPPDFFilter::PageFontId(const TKPMetaFont &Font) {
+int TKPPDFFilter::TWriter::PageFontId(const TKPMetaFont &Font) {
     // The texts of a page name their font by its index in the page's table: the name is looked up
     // when the font changes, not for every text.
     if (Font.GetNameIndex() != FPageFont.NameIndex || Font.GetStyle() != FPageFont.Style)
@@ -116,7 +116,7 @@ int TKPPDFFilter::PageFontId(const TKPMetaFont &Font) {
     return FPageFont.Id;
 }
 
-const TKPPDFFilter::TFontMetricsCache &TKPPDFFilter::FontMetrics(int FontId) {
+const TKPPDFFilter::TWriter::TFontMetricsCache &TKPPDFFilter::TWriter::FontMetrics(int FontId) {
     TFontMetricsCache &cache = FFontMetrics[FontId - 1];
     if (cache.Known)
         return cache;
@@ -145,16 +145,16 @@ const TKPPDFFilter::TFontMetricsCache &TKPPDFFilter::FontMetrics(int FontId) {
     return cache;
 }
 
-int TKPPDFFilter::FontAscent(int FontId) {
+int TKPPDFFilter::TWriter::FontAscent(int FontId) {
     return FontMetrics(FontId).Ascent;
 }
 
-void TKPPDFFilter::WriteFonts() {
+void TKPPDFFilter::TWriter::WriteFonts() {
     for (int i = 1; i <= static_cast<int>(FFonts.size()); ++i)
         WriteFont(i);
 }
 
-void TKPPDFFilter::WriteFont(int FontId) {
+void TKPPDFFilter::TWriter::WriteFont(int FontId) {
     const TKPPDFFilterFont &font = FFonts[FontId - 1];
     const TFontMetricsCache *metrics = &FontMetrics(FontId);
     const bool trueType = metrics->StandardName.empty();
@@ -187,13 +187,13 @@ void TKPPDFFilter::WriteFont(int FontId) {
         WriteLn("]");
         descriptor = AddObj();
         WriteLn("/FontDescriptor " + PDF_IndirectObjStr(descriptor));
-    } else if (FForceASCII) {
+    } else if (F.FForceASCII) {
         line += "/FirstChar 0/LastChar 255";
     }
     if (!HasBuiltInEncoding(baseName)) {
-        if (FFontEncoding == TKPPDFFilterFontEncoding::feMacRomanEncoding)
+        if (F.FFontEncoding == TKPPDFFilterFontEncoding::feMacRomanEncoding)
             line += "/Encoding/MacRomanEncoding";
-        else if (FFontEncoding == TKPPDFFilterFontEncoding::feWinAnsiEncoding)
+        else if (F.FFontEncoding == TKPPDFFilterFontEncoding::feWinAnsiEncoding)
             line += "/Encoding/WinAnsiEncoding";
     }
     WriteLn(line);
@@ -202,8 +202,8 @@ void TKPPDFFilter::WriteFont(int FontId) {
         WriteFontDescriptor(descriptor, baseName, metrics->Metrics.FontDescriptor);
 }
 
-void TKPPDFFilter::WriteFontDescriptor(int Number, const std::string &BaseName,
-                                       const TKPMetaFontDescriptor &Descriptor) {
+void TKPPDFFilter::TWriter::WriteFontDescriptor(int Number, const std::string &BaseName,
+                                                const TKPMetaFontDescriptor &Descriptor) {
     BeginObj(Number);
     WriteLn("/Type/FontDescriptor");
     std::string name = "/FontName/";

@@ -12,7 +12,7 @@
 
 namespace kp {
 
-void TKPPDFFilter::WritePageImages(const TKPGraphicSurface &Page) {
+void TKPPDFFilter::TWriter::WritePageImages(const TKPGraphicSurface &Page) {
     for (int i = 0; i < Page.GetObjectCount(); ++i) {
         TKPGraphicObject *object = Page.GetObjects(i);
         if (object->GetKind() == TKPGraphicKind::gkImage) {
@@ -22,7 +22,7 @@ void TKPPDFFilter::WritePageImages(const TKPGraphicSurface &Page) {
     }
 }
 
-int TKPPDFFilter::ImageNumberOf(const std::string &Data) {
+int TKPPDFFilter::TWriter::ImageNumberOf(const std::string &Data) {
     const uint16_t crc = CRC16(Data);
     for (const auto &file : FImageFiles)
         if (file->Crc == crc && file->Data == Data)
@@ -44,7 +44,7 @@ int TKPPDFFilter::ImageNumberOf(const std::string &Data) {
     return number;
 }
 
-int TKPPDFFilter::WriteBitmap(const TBitmap &Bitmap) {
+int TKPPDFFilter::TWriter::WriteBitmap(const TBitmap &Bitmap) {
     const int length = AddObj();
     FImageObjects.push_back(BeginObj(0));
     WriteLn("/Type/XObject");
@@ -65,7 +65,7 @@ int TKPPDFFilter::WriteBitmap(const TBitmap &Bitmap) {
     return static_cast<int>(FImageObjects.size());
 }
 
-void TKPPDFFilter::WriteBitmapData(const TBitmap &Bitmap) {
+void TKPPDFFilter::TWriter::WriteBitmapData(const TBitmap &Bitmap) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;
     int column = 0;

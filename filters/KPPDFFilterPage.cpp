@@ -83,32 +83,32 @@ const char *PaintOperator(bool Stroke, bool Fill, bool Closed) {
 // ---------------------------------------------------------------------------------------------
 // Coordinates
 
-std::string TKPPDFFilter::PDF_PointStr(double X, double Y) const {
+std::string TKPPDFFilter::TWriter::PDF_PointStr(double X, double Y) const {
     TKPPDFContent text;
     AppendPoint(text, X, Y);
     return std::string(text.View());
 }
 
-std::string TKPPDFFilter::PDF_BoundsStr(double Left, double Top, double Right, double Bottom) const {
+std::string TKPPDFFilter::TWriter::PDF_BoundsStr(double Left, double Top, double Right, double Bottom) const {
     TKPPDFContent text;
     AppendBounds(text, Left, Top, Right, Bottom);
     return std::string(text.View());
 }
 
-std::string TKPPDFFilter::RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue) {
+std::string TKPPDFFilter::TWriter::RGBStr(uint8_t Red, uint8_t Green, uint8_t Blue) {
     TKPPDFContent text;
     AppendRGB(text, MetaColor(Red, Green, Blue));
     return std::string(text.View());
 }
 
-void TKPPDFFilter::AppendPoint(TKPPDFContent &Out, double X, double Y) const {
+void TKPPDFFilter::TWriter::AppendPoint(TKPPDFContent &Out, double X, double Y) const {
     Out.AddNumber(PDF_PixelsToPoints(X));
     Out.Add(' ');
     Out.AddNumber(PDF_PixelsToPoints(FPageHeight - Y));
 }
 
-void TKPPDFFilter::AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right,
-                                double Bottom) const {
+void TKPPDFFilter::TWriter::AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right,
+                                         double Bottom) const {
     AppendPoint(Out, Left, Bottom);
     Out.Add(' ');
     Out.AddNumber(PDF_PixelsToPoints(Right - Left));
@@ -116,7 +116,7 @@ void TKPPDFFilter::AppendBounds(TKPPDFContent &Out, double Left, double Top, dou
     Out.AddNumber(PDF_PixelsToPoints(Bottom - Top));
 }
 
-void TKPPDFFilter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
+void TKPPDFFilter::TWriter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
     Out.AddNumber(Color.Red / 255.0);
     Out.Add(' ');
     Out.AddNumber(Color.Green / 255.0);
@@ -129,8 +129,8 @@ void TKPPDFFilter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
 
 // The walk's objects, each written by the filter; the content goes to the output in pieces. A
 // clip opens a saved graphics state that its end closes, so clips nest as the page recorded them.
-struct TKPPDFFilter::TPageWriter final : TKPPageVisitor {
-    explicit TPageWriter(TKPPDFFilter &Filter) : F(Filter) {}
+struct TKPPDFFilter::TWriter::TPageWriter final : TKPPageVisitor {
+    explicit TPageWriter(TWriter &Writer) : F(Writer) {}
 
     void VisitPixel(const TKPPixelObject &Obj, const TKPMetaRect & /*Clip*/) override {
         F.AppendLine("0 w");
@@ -191,10 +191,10 @@ struct TKPPDFFilter::TPageWriter final : TKPPageVisitor {
         }
     }
 
-    TKPPDFFilter &F;
+    TWriter &F;
 };
 
-void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
+void TKPPDFFilter::TWriter::WritePageObjects(const TKPGraphicSurface &Page) {
     // What a failed page left is not this page's, nor are the last page's font names.
     FContent.Clear();
     FPageFont.NameIndex = -1;
@@ -204,7 +204,7 @@ void TKPPDFFilter::WritePageObjects(const TKPGraphicSurface &Page) {
     FContent.Clear();
 }
 
-void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen, bool Line) {
+void TKPPDFFilter::TWriter::AppendPenSetUp(const TKPMetaPen &Pen, bool Line) {
     TKPPDFContent &out = FContent;
     out.AddNumber(PDF_PixelsToPoints(Pen.GetWidth()));
     out.Add(WideDashed(Pen, Line) ? " w\r\n1 J\r\n[" : " w\r\n0 J\r\n[");
@@ -224,7 +224,7 @@ void TKPPDFFilter::AppendPenSetUp(const TKPMetaPen &Pen, bool Line) {
     out.Add(" RG\r\n");
 }
 
-void TKPPDFFilter::AppendFillColor(const TKPMetaColor &Color) {
+void TKPPDFFilter::TWriter::AppendFillColor(const TKPMetaColor &Color) {
     // Most objects of a page share a few colours; the last one's line is kept.
     if (FFillLine.Size() == 0 || Color != FFillColor) {
         FFillColor = Color;
@@ -235,18 +235,18 @@ void TKPPDFFilter::AppendFillColor(const TKPMetaColor &Color) {
     FContent.Add(FFillLine.View());
 }
 
-void TKPPDFFilter::AppendLine(std::string_view Text) {
+void TKPPDFFilter::TWriter::AppendLine(std::string_view Text) {
     FContent.Add(Text);
     FContent.Add(LineEnd);
 }
 
-void TKPPDFFilter::WriteRectanglePath(const TKPMetaRect &Bounds, double Inset) {
+void TKPPDFFilter::TWriter::WriteRectanglePath(const TKPMetaRect &Bounds, double Inset) {
     AppendBounds(FContent, Bounds.Left + Inset, Bounds.Top + Inset, Bounds.Right - Inset,
                  Bounds.Bottom - Inset);
     FContent.Add(" re\r\n");
 }
 
-void TKPPDFFilter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
+void TKPPDFFilter::TWriter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
     const bool stroke = Strokes(Shape.Pen);
     const bool fill = Fills(Shape.Brush);
     if (!stroke && !fill)
@@ -274,7 +274,7 @@ void TKPPDFFilter::WriteShape(const TKPPenBrushObject &Shape, bool Ellipse) {
     AppendLine(PaintOperator(stroke, fill, true));
 }
 
-void TKPPDFFilter::WritePolygon(const TKPPolygonObject &Polygon) {
+void TKPPDFFilter::TWriter::WritePolygon(const TKPPolygonObject &Polygon) {
     const bool stroke = Strokes(Polygon.Pen);
     const bool fill = Fills(Polygon.Brush);
     if (Polygon.Points.size() < 2 || (!stroke && !fill))
@@ -287,7 +287,7 @@ void TKPPDFFilter::WritePolygon(const TKPPolygonObject &Polygon) {
     AppendLine(PaintOperator(stroke, fill, true));
 }
 
-void TKPPDFFilter::WriteLine(const TKPLineObject &Line) {
+void TKPPDFFilter::TWriter::WriteLine(const TKPLineObject &Line) {
     // The gaps of a dashed line show a solid brush, as the page painter draws them.
     if (Strokes(Line.Pen) && !DashesOf(Line.Pen.GetStyle()).Pixels.empty() &&
         Line.Brush.GetStyle() == mbsSolid) {
@@ -300,7 +300,7 @@ void TKPPDFFilter::WriteLine(const TKPLineObject &Line) {
     WritePolyline({Line.FromPoint, Line.ToPoint}, Line.Pen, true);
 }
 
-void TKPPDFFilter::WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen, bool Line) {
+void TKPPDFFilter::TWriter::WritePolyline(const TKPMetaPointArray &Points, const TKPMetaPen &Pen, bool Line) {
     if (Points.size() < 2 || !Strokes(Pen))
         return;
     AppendPenSetUp(Pen, Line);
@@ -308,14 +308,14 @@ void TKPPDFFilter::WritePolyline(const TKPMetaPointArray &Points, const TKPMetaP
     AppendLine("S");
 }
 
-void TKPPDFFilter::AppendPath(const TKPMetaPointArray &Points, double Offset) {
+void TKPPDFFilter::TWriter::AppendPath(const TKPMetaPointArray &Points, double Offset) {
     for (size_t i = 0; i < Points.size(); ++i) {
         AppendPoint(FContent, Points[i].X + Offset, Points[i].Y + Offset);
         AppendLine(i == 0 ? " m " : " l ");
     }
 }
 
-void TKPPDFFilter::WriteImageObject(const TKPGraphicObject &Image) {
+void TKPPDFFilter::TWriter::WriteImageObject(const TKPGraphicObject &Image) {
     // A picture that decoded to nothing has no image to draw.
     if (Image.Tag <= 0)
         return;
@@ -354,7 +354,7 @@ bool FitsCp1252(const std::string &Text) {
 
 } // namespace
 
-void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
+void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
     const std::string display = Text.GetDisplayText();
     if (display.empty())
         return;
@@ -404,7 +404,7 @@ void TKPPDFFilter::WriteTextObject(const TKPTextObject &Text) {
     AppendLine("Q");
 }
 
-void TKPPDFFilter::WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width) {
+void TKPPDFFilter::TWriter::WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width) {
     // As the painter draws them: across the text's whole pixels, the underline below the
     // baseline and the strike-out a third of the ascent above it, both of the font's line width.
     const TFontLineMetrics lines = GetFontLineMetrics(*FFontSizeBitmap->GetCanvas()->GetFont());
@@ -421,7 +421,7 @@ void TKPPDFFilter::WriteTextLines(TKPMetaFontStyles Style, double X, double Base
         line(Baseline - lines.StrikeOutOffset);
 }
 
-void TKPPDFFilter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
+void TKPPDFFilter::TWriter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
     TKPPDFContent &out = FContent;
     out.Add("BT\r\n/F");
     out.AddInt(FontId);
@@ -436,12 +436,12 @@ void TKPPDFFilter::WriteText(double X, double Y, const std::string &Text, int Fo
     out.Add(") Tj\r\nET\r\n");
 }
 
-void TKPPDFFilter::FontSizeBitmapNeeded() {
+void TKPPDFFilter::TWriter::FontSizeBitmapNeeded() {
     if (FFontSizeBitmap == nullptr)
         FFontSizeBitmap = std::make_unique<TBitmap>(1, 1);
 }
 
-void TKPPDFFilter::MeasuringFontNeeded(const TKPMetaFont &Font) {
+void TKPPDFFilter::TWriter::MeasuringFontNeeded(const TKPMetaFont &Font) {
     FontSizeBitmapNeeded();
     TFont &font = *FFontSizeBitmap->GetCanvas()->GetFont();
     font.SetName(Font.GetName());
@@ -450,8 +450,8 @@ void TKPPDFFilter::MeasuringFontNeeded(const TKPMetaFont &Font) {
     font.SetStyle(FromMetaFontStyles(Font.GetStyle()));
 }
 
-int TKPPDFFilter::GetTextWidth(const std::string &Text, const std::string &Bytes, const TKPMetaFont &Font,
-                               int FontId) {
+int TKPPDFFilter::TWriter::GetTextWidth(const std::string &Text, const std::string &Bytes,
+                                        const TKPMetaFont &Font, int FontId) {
     // The widths a reader lays the text out with: those of the font's own table when the face has
     // them, which also spares measuring through the platform's text shaping.
     const TFontMetricsCache &cache = FontMetrics(FontId);
