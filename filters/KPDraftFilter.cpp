@@ -18,7 +18,8 @@ namespace kp {
 
 namespace {
 
-// The Epson-like table; ESC/P2 differs only in its fine line spacing.
+// The Epson-like table; ESC/P2 differs only in its fine line spacing. "CharTable" selects the
+// table of code page 437 (and the USA set for the bytes below 128), which "CodePage" names.
 constexpr std::pair<const char *, const char *> EpsonCodes[] = {
     {"CR", "13"},
     {"LF", "10"},
@@ -41,6 +42,8 @@ constexpr std::pair<const char *, const char *> EpsonCodes[] = {
     {"UnderlineOn", "27,'-1'"},
     {"UnderlineOff", "27,'-0'"},
     {"RAW", "27,'L',#l,#h"},
+    {"CharTable", "27,'t',1,27,'R',0"},
+    {"CodePage", "437"},
 };
 
 // Every occurrence of From (letters in any case) replaced by To.
@@ -207,23 +210,67 @@ void TKPDraftFilter::DefaultCommands() {
 
 std::string TKPDraftFilter::PrintCode(const std::string &Name, int Param) const {
     const std::string value = FCommands->GetValue(Name);
+    if (value.empty())
+        return {};
+    // Read once per value: a command is used for every blank and line feed.
+    TParsedCommand &command = FParsedCommands[UpperCase(Name)];
+    if (command.Value != value || command.Parts.empty()) {
+        TParsedCommand parsed{value, {}};
+        size_t most = 0;
+        for (size_t at = 0; at <= value.size();) {
+            size_t comma = value.find(',', at);
+            if (comma == std::string::npos)
+                comma = value.size();
+            const std::string token = Trimmed(value.substr(at, comma - at));
+            at = comma + 1;
+            if (token.empty())
+                break;
+            TCommandPart part;
+            if (token.size() >= 2 && token.front() == '\'' && token.back() == '\'')
+                part.Text = token.substr(1, token.size() - 2);
+            else if (token == "#")
+                part.Kind = TCommandPart::ParamByte;
+            else if (SameText(token, "#l"))
+                part.Kind = TCommandPart::ParamLow;
+            else if (SameText(token, "#h"))
+                part.Kind = TCommandPart::ParamHigh;
+            else if (token == "$")
+                part.Kind = TCommandPart::ParamDecimal;
+            else
+                part.Text.assign(1, static_cast<char>(StrToInt(token)));
+            most += part.Kind == TCommandPart::ParamDecimal ? 11 : std::max<size_t>(part.Text.size(), 1);
+            if (most > MaxCommandBytes)
+                throw Exception("The printer command " + Name + " writes more than " +
+                                IntToStr(static_cast<int>(MaxCommandBytes)) + " bytes");
+            if (part.Kind == TCommandPart::Bytes && !parsed.Parts.empty() &&
+                parsed.Parts.back().Kind == TCommandPart::Bytes)
+                parsed.Parts.back().Text += part.Text;
+            else
+                parsed.Parts.push_back(std::move(part));
+        }
+        if (parsed.Parts.empty())
+            return {};
+        command = std::move(parsed);
+    }
     std::string bytes;
-    for (int i = 1;; ++i) {
-        const std::string token = Trimmed(Token(value, i, ','));
-        if (token.empty())
+    for (const TCommandPart &part : command.Parts) {
+        switch (part.Kind) {
+        case TCommandPart::Bytes:
+            bytes += part.Text;
             break;
-        if (token.size() >= 2 && token.front() == '\'' && token.back() == '\'')
-            bytes += token.substr(1, token.size() - 2);
-        else if (token == "#")
+        case TCommandPart::ParamByte:
             bytes += static_cast<char>(Param & 0xFF);
-        else if (SameText(token, "#l"))
+            break;
+        case TCommandPart::ParamLow:
             bytes += static_cast<char>(Param % 256);
-        else if (SameText(token, "#h"))
+            break;
+        case TCommandPart::ParamHigh:
             bytes += static_cast<char>(Param / 256);
-        else if (token == "$")
+            break;
+        case TCommandPart::ParamDecimal:
             bytes += IntToStr(Param);
-        else
-            bytes += static_cast<char>(StrToInt(token));
+            break;
+        }
     }
     return bytes;
 }
@@ -515,6 +562,12 @@ void TKPDraftFilter::InternalBeginDoc() {
     if (FCommands->Count() == 0)
         DefaultCommands();
     FVerticalUnits = FPrinterFamily == TKPPrinterFamily::fmESCP2 ? 60 : 12;
+    FCodePage = DraftCodePageOf(FCommands->GetValue("CodePage"));
+    FFormFeedRest = 0;
+    // The form's length from the paper where the store has one: its page height in pixels is
+    // rounded.
+    const double paperHeight = Pages->GetOrientedPaperHeight();
+    FFormInches = paperHeight > 0 ? paperHeight / 25.4 : std::max(FPageHeight, 0) / 96.0;
     FCurrentCPP = 10;
     FBold = FItalic = FUnderline = false;
     FCharWidth = CPPToPins(10);
@@ -531,9 +584,15 @@ void TKPDraftFilter::InternalBeginDoc() {
 
 void TKPDraftFilter::InternalNewPage() {
     switch (FEjectMethod) {
-    case TKPDraftEjectMethod::ejCompletePage:
-        SetPrintPos(PixelToPinY(FPageHeight), PixelToPinX(0));
+    case TKPDraftEjectMethod::ejCompletePage: {
+        // The whole form from the page's top, so that continuous paper does not drift: the
+        // fractions of units left by one form are fed with the next.
+        const double form = FVerticalUnits * 6 * FFormInches + FFormFeedRest;
+        const int feed = std::clamp(Trunc(form), 0, MaxUnits);
+        FFormFeedRest = std::clamp(form - feed, 0.0, 1.0);
+        SetPrintPos(feed, PixelToPinX(0));
         break;
+    }
     case TKPDraftEjectMethod::ejForceWithCode:
         Write("FF");
         break;

@@ -10,15 +10,19 @@
 // and shapes as bands of 8-dot bit images. The print head only moves down the page and is brought
 // to a place by line feeds, fine line spacing, carriage returns and blanks.
 //
-// Horizontal printer units are 1/120 inch; vertical units a twelfth (a sixtieth for ESC/P2
-// printers) of a sixth of an inch. Texts are printed in code page 1252, characters it lacks as
-// "?". A run that fails neither ejects its page nor starts its program, and leaves an earlier
-// output file as it was.
+// Horizontal printer units are 1/120 inch, one column of bit image; vertical units a twelfth (a
+// sixtieth for ESC/P2 printers) of a sixth of an inch. Texts are printed through the character
+// table the "CharTable" command selects and "CodePage" names (code page 437 for the built-in
+// families, plain ASCII for a custom printer whose table is not named); a character the table
+// lacks is an accent overwritten or taken out, else a plain substitute. One command writes at
+// most MaxCommandBytes. A run that fails neither ejects its page nor starts its program, and
+// leaves an earlier output file as it was.
 //
 // KPDraftFilter.cpp holds the component, its commands, the device and the head movements;
 // KPDraftFilterPage.cpp the page layout.
 #pragma once
 
+#include "filters/KPDraftCharset.h"
 #include "filters/KPFileOutput.h"
 #include "filters/KPFilters.h"
 #include "foundation/KPGraphicObjects.h"
@@ -111,8 +115,10 @@ public:
     // The family's table in place of the commands; a custom family keeps them.
     void DefaultCommands();
     // The bytes of the named command with its parameter; empty when it is missing or empty.
-    // Raises EConvertError for a token that is not a number.
+    // Raises EConvertError for a token that is not a number, and Exception for a command that
+    // would write more than MaxCommandBytes (no printer needs a thousandth of that).
     std::string PrintCode(const std::string &Name, int Param = 0) const;
+    static constexpr size_t MaxCommandBytes = 4096;
 
     // The unprintable left and top margins, in page pixels, of a page of Width x Height pixels on
     // a printer with metrics M.
@@ -171,10 +177,21 @@ private:
         bool IsText = false;
         int CPP = 10;
         uint8_t Style = 0;
-        std::string Bytes; // a text's code page 1252 bytes, or a band's columns
-        std::string Art;   // of a text: 1 for each byte that is line art or fill, else 0
+        std::string Bytes; // a text's bytes in the printer's table, one a cell, or a band's columns
+        std::string Marks; // of a text: the accent to print over each cell's letter, or 0
     };
     using TDraftList = std::vector<TDraftObj>;
+    // A command's value read once: bytes, and where the parameter goes.
+    struct TCommandPart {
+        enum TKind : uint8_t { Bytes, ParamByte, ParamLow, ParamHigh, ParamDecimal } Kind = Bytes;
+        std::string Text;
+    };
+    struct TParsedCommand {
+        std::string Value;
+        std::vector<TCommandPart> Parts;
+    };
+    // The page walk's visitor, which lays each kind of object out.
+    class TPageLayout;
 
     void OpenDevice();
     void CloseDevice(bool Complete);
@@ -186,7 +203,9 @@ private:
     void FindDominantFont(const TKPGraphicSurface &Page);
     void FindVertTabs(const TKPGraphicSurface &Page);
     int RowGridSnap(int V) const;
+    // Items go in page order; GetObjList sorts them once the page is read.
     static void AddObj(TDraftObj &&Item, TDraftList &List);
+    static void SortObjs(TDraftList &List);
     void AddSimpleText(const std::string &Text, int CPP, uint8_t Style, int X, int Y, TDraftList &List);
     void AddText(const TKPTextObject &T, TDraftList &List);
     void AddLine(const TKPLineObject &L, TDraftList &List);
@@ -206,8 +225,14 @@ private:
     int SelectFontCPP(const std::string &FontName, int Size);
     int StretchFontSize(int Size) const;
     int FontSizeToCPP(const std::string &FontName, int Size);
-    // The bytes of T with their accents as the accent method prints them.
-    std::string Accented(const TDraftObj &T) const;
+    // A text's characters as cells of the printer's table (Bytes and Marks of T).
+    void SetCells(const std::string &Text, TDraftObj &T) const;
+    // The bytes of T with their accents overwritten.
+    std::string Overwritten(const TDraftObj &T) const;
+    // Bit-image rows per 1/72 inch (8-dot images print 72 rows an inch on 9-pin printers, 60 on
+    // 24-pin ESC/P2 printers), and vertical units a row.
+    double DotRowsPerPoint() const;
+    int DotRowUnits() const;
     static void OverlayText(const TDraftObj &New, TDraftObj &Base, int Column);
 
     std::unique_ptr<TStringList> FCommands;
@@ -227,6 +252,7 @@ private:
                                    TKPDraftTextStyle::tsUnderline};
     TKPCPPSelection FCPPSelection = TKPCPPSelection::csAutomatic;
     std::unique_ptr<TStringList> FOptions;
+    mutable std::map<std::string, TParsedCommand> FParsedCommands; // by upper-cased name
 
     // The running document.
     std::unique_ptr<TFileStream> FDeviceFile;
@@ -249,6 +275,9 @@ private:
     bool FItalic = false;
     bool FUnderline = false;
     int FVerticalUnits = 12;
+    TKPDraftCodePage FCodePage = TKPDraftCodePage::cp437;
+    double FFormInches = 0;   // the length of one form
+    double FFormFeedRest = 0; // what whole units of the form lengths fed so far left over
     TKPPageOrientation FFormOrientation = TKPPageOrientation::poPortrait;
     int FOptionIndex = 0;
 

@@ -9,6 +9,7 @@
 #include "filters/KPDraftFilter.h"
 
 #include "filters/KPFilterShapes.h"
+#include "filters/KPPageWalk.h"
 #include "foundation/KPGraphicSurface.h"
 #include "foundation/KPMetaVCL.h"
 #include "foundation/KPUtils.h"
@@ -23,38 +24,34 @@ namespace kp {
 
 namespace {
 
-// Accented letters (UTF-8), their marks and their base letters.
+// Accented letters, their marks and their base letters.
 struct TAccent {
-    const char *Letter;
-    char Mark;
+    char32_t Letter;
+    char32_t Mark;
     char Base;
 };
-constexpr char Acute = 39, Grave = 96, Tilde = 126, Circumflex = 94, Comma = 44, Underscore = 95;
-constexpr char Diaeresis = static_cast<char>(168);
+constexpr char32_t Acute = 39, Grave = 96, Tilde = 126, Circumflex = 94, Comma = 44, Underscore = 95;
+constexpr char32_t Diaeresis = 168;
 constexpr TAccent Accents[] = {
-    {"á", Acute, 'a'},      {"à", Grave, 'a'},      {"ã", Tilde, 'a'},      {"â", Circumflex, 'a'},
-    {"ä", Diaeresis, 'a'},  {"Á", Acute, 'A'},      {"À", Grave, 'A'},      {"Ã", Tilde, 'A'},
-    {"Â", Circumflex, 'A'}, {"Ä", Diaeresis, 'A'},  {"é", Acute, 'e'},      {"è", Grave, 'e'},
-    {"ê", Circumflex, 'e'}, {"ë", Diaeresis, 'e'},  {"É", Acute, 'E'},      {"È", Grave, 'E'},
-    {"Ê", Circumflex, 'E'}, {"Ë", Diaeresis, 'E'},  {"í", Acute, 'i'},      {"ì", Grave, 'i'},
-    {"î", Circumflex, 'i'}, {"ï", Diaeresis, 'i'},  {"Í", Acute, 'I'},      {"Ì", Grave, 'I'},
-    {"Î", Circumflex, 'I'}, {"Ï", Diaeresis, 'I'},  {"ó", Acute, 'o'},      {"ò", Grave, 'o'},
-    {"õ", Tilde, 'o'},      {"ô", Circumflex, 'o'}, {"ö", Diaeresis, 'o'},  {"Ó", Acute, 'O'},
-    {"Ò", Grave, 'O'},      {"Õ", Tilde, 'O'},      {"Ô", Circumflex, 'O'}, {"Ö", Diaeresis, 'O'},
-    {"ú", Acute, 'u'},      {"ù", Grave, 'u'},      {"û", Circumflex, 'u'}, {"ü", Diaeresis, 'u'},
-    {"Ú", Acute, 'U'},      {"Ù", Grave, 'U'},      {"Û", Circumflex, 'U'}, {"Ü", Diaeresis, 'U'},
-    {"ç", Comma, 'c'},      {"Ç", Comma, 'C'},      {"º", Underscore, 'o'}, {"ª", Underscore, 'a'},
+    {U'á', Acute, 'a'},      {U'à', Grave, 'a'},      {U'ã', Tilde, 'a'},      {U'â', Circumflex, 'a'},
+    {U'ä', Diaeresis, 'a'},  {U'Á', Acute, 'A'},      {U'À', Grave, 'A'},      {U'Ã', Tilde, 'A'},
+    {U'Â', Circumflex, 'A'}, {U'Ä', Diaeresis, 'A'},  {U'é', Acute, 'e'},      {U'è', Grave, 'e'},
+    {U'ê', Circumflex, 'e'}, {U'ë', Diaeresis, 'e'},  {U'É', Acute, 'E'},      {U'È', Grave, 'E'},
+    {U'Ê', Circumflex, 'E'}, {U'Ë', Diaeresis, 'E'},  {U'í', Acute, 'i'},      {U'ì', Grave, 'i'},
+    {U'î', Circumflex, 'i'}, {U'ï', Diaeresis, 'i'},  {U'Í', Acute, 'I'},      {U'Ì', Grave, 'I'},
+    {U'Î', Circumflex, 'I'}, {U'Ï', Diaeresis, 'I'},  {U'ó', Acute, 'o'},      {U'ò', Grave, 'o'},
+    {U'õ', Tilde, 'o'},      {U'ô', Circumflex, 'o'}, {U'ö', Diaeresis, 'o'},  {U'Ó', Acute, 'O'},
+    {U'Ò', Grave, 'O'},      {U'Õ', Tilde, 'O'},      {U'Ô', Circumflex, 'O'}, {U'Ö', Diaeresis, 'O'},
+    {U'ú', Acute, 'u'},      {U'ù', Grave, 'u'},      {U'û', Circumflex, 'u'}, {U'ü', Diaeresis, 'u'},
+    {U'Ú', Acute, 'U'},      {U'Ù', Grave, 'U'},      {U'Û', Circumflex, 'U'}, {U'Ü', Diaeresis, 'U'},
+    {U'ç', Comma, 'c'},      {U'Ç', Comma, 'C'},      {U'º', Underscore, 'o'}, {U'ª', Underscore, 'a'},
 };
 
-// The accent of a code page 1252 byte; null for a letter without one.
-const TAccent *AccentOf(char Byte) {
-    static const auto table = [] {
-        std::array<const TAccent *, 256> t{};
-        for (const TAccent &a : Accents)
-            t[static_cast<unsigned char>(Utf8ToCp1252(a.Letter)[0])] = &a;
-        return t;
-    }();
-    return table[static_cast<unsigned char>(Byte)];
+const TAccent *AccentOf(char32_t Letter) {
+    for (const TAccent &a : Accents)
+        if (a.Letter == Letter)
+            return &a;
+    return nullptr;
 }
 
 constexpr uint8_t Bayer[16] = {0, 192, 48, 240, 128, 64, 176, 112, 32, 224, 16, 208, 160, 96, 144, 80};
@@ -91,7 +88,7 @@ void TKPDraftFilter::OverlayText(const TDraftObj &New, TDraftObj &Base, int Colu
     const size_t end = static_cast<size_t>(Column) - 1 + New.Bytes.size();
     if (Base.Bytes.size() < end) {
         Base.Bytes.resize(end, ' ');
-        Base.Art.resize(end, '\0');
+        Base.Marks.resize(end, '\0');
     }
     for (size_t k = 0; k < New.Bytes.size(); ++k) {
         const size_t at = static_cast<size_t>(Column) - 1 + k;
@@ -99,7 +96,7 @@ void TKPDraftFilter::OverlayText(const TDraftObj &New, TDraftObj &Base, int Colu
         const char n = New.Bytes[k];
         const bool crossing = (b == '-' && n == '|') || (b == '|' && n == '-');
         b = crossing ? '+' : n;
-        Base.Art[at] = crossing ? '\1' : New.Art[k];
+        Base.Marks[at] = crossing ? '\0' : New.Marks[k];
     }
 }
 
@@ -108,13 +105,21 @@ void TKPDraftFilter::OverlayText(const TDraftObj &New, TDraftObj &Base, int Colu
 
 void TKPDraftFilter::InternalDrawPage(TKPGraphicSurface *Page) {
     TDraftList list;
-    GetObjList(*Page, list);
+    try {
+        GetObjList(*Page, list);
+    } catch (const Exception &) {
+        throw;
+    } catch (const std::exception &e) {
+        // A damaged page must not end the run with an error the host cannot tell.
+        throw Exception(std::string("The page cannot be printed: ") + e.what());
+    }
     // The head is not sent beyond the sheet (a damaged page could ask for miles of paper).
     const int lowest = PixelToPinY(FPageRect.Bottom);
     const int rightmost = PixelToPinX(FPageRect.Right);
     std::erase_if(list, [=](const TDraftObj &Item) { return Item.Top > lowest || Item.Left > rightmost; });
     if (FResetPending) {
         Write("Reset");
+        Write("CharTable");
         FResetPending = false;
     }
     SetHorzCompression(10, true);
@@ -139,21 +144,45 @@ void TKPDraftFilter::InternalDrawPage(TKPGraphicSurface *Page) {
     SetPrintStyle(0);
 }
 
-std::string TKPDraftFilter::Accented(const TDraftObj &T) const {
-    if (FAccentMethod == TKPDraftAccentMethod::amSustain)
+void TKPDraftFilter::SetCells(const std::string &Text, TDraftObj &T) const {
+    T.Bytes.clear();
+    T.Marks.clear();
+    const auto cell = [&T](char Byte, char Mark) {
+        T.Bytes += Byte;
+        T.Marks += Mark;
+    };
+    for (size_t i = 0; i < Text.size();) {
+        const char32_t u = Utf8Decode(Text, i);
+        const TAccent *accent = AccentOf(u);
+        if (accent && FAccentMethod == TKPDraftAccentMethod::amTakeOut) {
+            cell(accent->Base, 0);
+            continue;
+        }
+        if (const int code = DraftCharCode(FCodePage, u); code >= 0) {
+            cell(static_cast<char>(code), 0);
+            continue;
+        }
+        // Not in the printer's table: the letter with its accent printed over it where the
+        // table has the accent, else the plain letter or sign; never the byte of another glyph.
+        if (accent) {
+            const int mark = DraftCharCode(FCodePage, accent->Mark);
+            const bool over = FAccentMethod == TKPDraftAccentMethod::amOverwrite && mark >= 0;
+            cell(accent->Base, over ? static_cast<char>(mark) : '\0');
+            continue;
+        }
+        cell(DraftSubstitute(u), 0);
+    }
+}
+
+std::string TKPDraftFilter::Overwritten(const TDraftObj &T) const {
+    if (T.Marks.find_first_not_of('\0') == std::string::npos)
         return T.Bytes;
-    const std::string backspace = FAccentMethod == TKPDraftAccentMethod::amOverwrite ? PrintCode("BS") : "";
+    const std::string backspace = PrintCode("BS");
     std::string out;
     for (size_t i = 0; i < T.Bytes.size(); ++i) {
-        const char ch = T.Bytes[i];
-        // Line art and fill characters are of the printer's graphic set, not letters.
-        const TAccent *accent = T.Art[i] ? nullptr : AccentOf(ch);
-        if (!accent)
-            out += ch;
-        else if (FAccentMethod == TKPDraftAccentMethod::amOverwrite)
-            out += accent->Mark + backspace + accent->Base;
-        else
-            out += accent->Base;
+        if (T.Marks[i] != '\0')
+            out += T.Marks[i] + backspace;
+        out += T.Bytes[i];
     }
     return out;
 }
@@ -163,7 +192,7 @@ void TKPDraftFilter::PrintText(TDraftObj &T) {
     // The head never goes back up.
     T.Top = std::max(T.Top, FHeadY);
     SetPrintPos(T.Top, T.Left);
-    const std::string bytes = Accented(T);
+    const std::string bytes = Overwritten(T);
     SetPrintStyle(T.Style);
     DeviceWrite(bytes);
     FHeadX = ClampToInt(FHeadX + int64_t(T.Bytes.size()) * FCharWidth);
@@ -173,87 +202,112 @@ void TKPDraftFilter::PrintText(TDraftObj &T) {
 void TKPDraftFilter::PrintRaster(TDraftObj &R) {
     R.Top = std::max(R.Top, FHeadY);
     SetPrintPos(R.Top, R.Left);
-    Write("RAW", static_cast<int>(R.Bytes.size()));
-    DeviceWrite(R.Bytes);
-    FHeadX = R.Right;
+    // Blanks bring the head to within a character; the band's own blank columns (one a
+    // horizontal unit) bring it to its dot column, so that every band of a picture starts there.
+    std::string columns;
+    if (R.Left >= FHeadX)
+        columns.assign(static_cast<size_t>(R.Left - FHeadX), '\0');
+    const size_t cut = R.Left < FHeadX ? static_cast<size_t>(FHeadX - int64_t(R.Left)) : 0;
+    if (cut < R.Bytes.size())
+        columns.append(R.Bytes, cut);
+    columns.resize(std::min<size_t>(columns.size(), 0xFFFF)); // what one command can count
+    if (columns.empty())
+        return;
+    Write("RAW", static_cast<int>(columns.size()));
+    DeviceWrite(columns);
+    FHeadX = ClampToInt(FHeadX + int64_t(columns.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The item list
 
+// Clip objects are passed over: a character grid cannot cut a character, and line art and
+// pictures are already kept to the page.
+class TKPDraftFilter::TPageLayout : public TKPPageVisitor {
+public:
+    TPageLayout(TKPDraftFilter &Filter, TDraftList &List) : F(Filter), L(List) {}
+    void VisitPixel(const TKPPixelObject &Obj, const TKPMetaRect &) override { F.AddShape(Obj, L); }
+    void VisitLine(const TKPLineObject &Obj, const TKPMetaRect &) override { F.AddLine(Obj, L); }
+    void VisitRectangle(const TKPRectangleObject &Obj, const TKPMetaRect &) override {
+        F.AddRectangle(Obj, L);
+    }
+    void VisitText(const TKPTextObject &Obj, const TKPMetaRect &) override { F.AddText(Obj, L); }
+    void VisitFillRect(const TKPFillRectObject &Obj, const TKPMetaRect &) override { F.AddFillRect(Obj, L); }
+    void VisitEllipse(const TKPEllipseObject &Obj, const TKPMetaRect &) override { F.AddShape(Obj, L); }
+    void VisitPolygon(const TKPPolygonObject &Obj, const TKPMetaRect &) override { F.AddShape(Obj, L); }
+    void VisitPolyline(const TKPPolylineObject &Obj, const TKPMetaRect &) override { F.AddShape(Obj, L); }
+    void VisitImage(const TKPImageObject &Obj, const TKPMetaRect &) override { F.AddImage(Obj, L); }
+
+private:
+    TKPDraftFilter &F;
+    TDraftList &L;
+};
+
 void TKPDraftFilter::GetObjList(const TKPGraphicSurface &Page, TDraftList &List) {
     List.clear();
     FPageRect = {0, 0, Page.Width, Page.Height};
+    // A page of no size (or a negative one, from a damaged file) shows nothing.
+    if (IsEmptyMetaRect(FPageRect))
+        return;
     FindDominantFont(Page);
     FindVertTabs(Page);
-    for (int i = 0; i < Page.GetObjectCount(); ++i) {
-        const TKPGraphicObject *object = Page.GetObjects(i);
-        if (dynamic_cast<const TKPPixelObject *>(object))
-            AddShape(*object, List);
-        else if (const auto *line = dynamic_cast<const TKPLineObject *>(object))
-            AddLine(*line, List);
-        else if (const auto *rectangle = dynamic_cast<const TKPRectangleObject *>(object))
-            AddRectangle(*rectangle, List);
-        else if (const auto *text = dynamic_cast<const TKPTextObject *>(object))
-            AddText(*text, List);
-        else if (const auto *fill = dynamic_cast<const TKPFillRectObject *>(object))
-            AddFillRect(*fill, List);
-        else if (dynamic_cast<const TKPEllipseObject *>(object) ||
-                 dynamic_cast<const TKPPolygonObject *>(object) ||
-                 dynamic_cast<const TKPPolylineObject *>(object))
-            AddShape(*object, List);
-        else if (const auto *image = dynamic_cast<const TKPImageObject *>(object))
-            AddImage(*image, List);
-    }
+    TPageLayout layout(*this, List);
+    WalkPage(Page, layout);
+    SortObjs(List);
 }
 
 void TKPDraftFilter::AddObj(TDraftObj &&Item, TDraftList &List) {
-    const auto before = [&Item](const TDraftObj &E) {
-        if (Item.Top != E.Top)
-            return Item.Top < E.Top;
-        if (Item.IsText && !E.IsText)
-            return true;
-        if (Item.IsText && E.IsText)
-            return Item.CPP == E.CPP && Item.Style == E.Style && Item.Left < E.Left;
-        return !Item.IsText && Item.Left < E.Left;
-    };
-    List.insert(std::find_if(List.begin(), List.end(), before), std::move(Item));
+    List.push_back(std::move(Item));
+}
+
+// From the top of the page down; within a row texts before bit images, texts of one pitch and
+// style together from left to right, bit images from left to right; equal places keep page order.
+void TKPDraftFilter::SortObjs(TDraftList &List) {
+    std::stable_sort(List.begin(), List.end(), [](const TDraftObj &A, const TDraftObj &B) {
+        if (A.Top != B.Top)
+            return A.Top < B.Top;
+        if (A.IsText != B.IsText)
+            return A.IsText;
+        if (A.IsText && (A.CPP != B.CPP || A.Style != B.Style))
+            return std::pair(A.CPP, A.Style) < std::pair(B.CPP, B.Style);
+        return A.Left < B.Left;
+    });
 }
 
 void TKPDraftFilter::FindDominantFont(const TKPGraphicSurface &Page) {
-    // Counts by upper-cased key, in order of first appearance.
-    std::vector<std::pair<std::string, int>> counts;
-    std::vector<std::pair<std::string, int>> fonts;
+    // Counts by upper-cased key; among equal counts the key seen first wins.
+    struct TCount {
+        int Count = 0;
+        int First = 0;
+        const TKPTextObject *Text = nullptr;
+    };
+    std::map<std::string, TCount> counts;
     for (int i = 0; i < Page.GetObjectCount(); ++i) {
-        const auto *text = dynamic_cast<const TKPTextObject *>(Page.GetObjects(i));
-        if (!text)
+        const TKPGraphicObject *object = Page.GetObjects(i);
+        if (object->GetKind() != TKPGraphicKind::gkText)
             continue;
-        const std::string key = UpperCase(text->Font.GetName() + "|" + IntToStr(text->Font.GetSize()));
-        auto found =
-            std::find_if(counts.begin(), counts.end(), [&key](const auto &c) { return c.first == key; });
-        if (found == counts.end()) {
-            counts.emplace_back(key, 1);
-            fonts.emplace_back(text->Font.GetName(), text->Font.GetSize());
-        } else {
-            ++found->second;
+        const auto &text = static_cast<const TKPTextObject &>(*object);
+        TCount &c = counts[UpperCase(text.Font.GetName() + "|" + IntToStr(text.Font.GetSize()))];
+        if (c.Count++ == 0) {
+            c.First = i;
+            c.Text = &text;
         }
     }
-    FDominantFontName = "Arial";
-    FDominantFontSize = 6;
-    int best = 0;
-    for (size_t i = 0; i < counts.size(); ++i)
-        if (counts[i].second > best) {
-            best = counts[i].second;
-            FDominantFontName = fonts[i].first;
-            FDominantFontSize = fonts[i].second;
-        }
+    const TCount *best = nullptr;
+    for (const auto &[key, c] : counts)
+        if (!best || c.Count > best->Count || (c.Count == best->Count && c.First < best->First))
+            best = &c;
+    FDominantFontName = best ? best->Text->Font.GetName() : "Arial";
+    FDominantFontSize = best ? best->Text->Font.GetSize() : 6;
 }
 
 void TKPDraftFilter::FindVertTabs(const TKPGraphicSurface &Page) {
     std::vector<int> rows;
-    for (int i = 0; i < Page.GetObjectCount(); ++i)
-        if (const auto *text = dynamic_cast<const TKPTextObject *>(Page.GetObjects(i)))
-            rows.push_back(PixelToPinY(text->Origin.Y));
+    for (int i = 0; i < Page.GetObjectCount(); ++i) {
+        const TKPGraphicObject *object = Page.GetObjects(i);
+        if (object->GetKind() == TKPGraphicKind::gkText)
+            rows.push_back(PixelToPinY(static_cast<const TKPTextObject &>(*object).Origin.Y));
+    }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     const int l6 = LPIToPins(6);
@@ -268,17 +322,31 @@ void TKPDraftFilter::FindVertTabs(const TKPGraphicSurface &Page) {
         if (++gapCounts[gap] > gapCounts[best])
             best = gap;
     }
-    FRowStep = std::max(1, std::min(best, l6));
+    const int step = std::max(1, std::min(best, l6));
+    FRowStep = step;
+    // A row's score is the sum of |r - q| mod step over the other rows q. The rows are sorted, so
+    // q below r gives (r - q) mod step and q above it (q - r) mod step: counts of the rows' remainders
+    // below and above r give each score in step operations, not one per row.
+    const auto remainder = [step](int V) { return ((V % step) + step) % step; };
+    std::vector<int64_t> below(static_cast<size_t>(step), 0);
+    std::vector<int64_t> above(static_cast<size_t>(step), 0);
+    for (const int q : rows)
+        ++above[static_cast<size_t>(remainder(q))];
     int anchor = rows[0];
     int64_t bestScore = INT64_MAX;
     for (const int r : rows) {
+        const int rr = remainder(r);
+        --above[static_cast<size_t>(rr)];
         int64_t score = 0;
-        for (const int q : rows)
-            score += std::abs(int64_t(r) - q) % FRowStep;
+        for (int m = 0; m < step; ++m) {
+            score += below[static_cast<size_t>(m)] * ((rr - m + step) % step);
+            score += above[static_cast<size_t>(m)] * ((m - rr + step) % step);
+        }
         if (score < bestScore) {
             bestScore = score;
             anchor = r;
         }
+        ++below[static_cast<size_t>(rr)];
     }
     FRowOffset = anchor >= 0 ? anchor % FRowStep : anchor;
 }
@@ -358,7 +426,7 @@ void TKPDraftFilter::AddSimpleText(const std::string &Text, int CPP, uint8_t Sty
     item.CPP = CPP;
     item.Style = Style;
     item.Bytes = Text;
-    item.Art.assign(Text.size(), '\1');
+    item.Marks.assign(Text.size(), '\0');
     item.Left = X / cw * cw;
     item.Top = Y;
     item.Right = ClampToInt(item.Left + int64_t(Text.size()) * cw);
@@ -373,64 +441,75 @@ void TKPDraftFilter::AddText(const TKPTextObject &T, TDraftList &List) {
     item.Style = T.Font.GetStyle();
     const int c = CPPToPins(item.CPP);
     const auto column = [this, c](int X) { return PixelToPinX(X) / c + 1; };
-    std::string text = Utf8ToCp1252(T.GetDisplayText());
+    SetCells(T.GetDisplayText(), item);
+    const auto keep = [&item](int First, int Count) {
+        item.Bytes = Part(item.Bytes, First, Count);
+        item.Marks = Part(item.Marks, First, Count);
+    };
     const TKPMetaRect &b = T.BoundsRect;
     const int colL = column(b.Left);
     const int colR = column(b.Right);
     if ((T.TextFlags & tfUnclipped) == 0) {
         const int n = std::max(0, colR - colL + 1);
-        const int length = static_cast<int>(text.size());
+        const int length = static_cast<int>(item.Bytes.size());
         switch (T.Alignment) {
         case 1:
-            text = Part(text, 0, n);
+            keep(0, n);
             break;
         case 2:
-            text = Part(text, std::max(1, length - n + 1) - 1, n);
+            keep(std::max(1, length - n + 1) - 1, n);
             break;
         case 3:
-            text = Part(text, std::max(1, (length - n) / 2) - 1, n);
+            keep(std::max(1, (length - n) / 2) - 1, n);
             break;
         case 4: {
-            text = Part(text, 0, n);
-            int index = static_cast<int>(text.size());
-            while (static_cast<int>(text.size()) < n && IterateJustification(text, index)) {
+            keep(0, n);
+            const std::string cells = item.Bytes;
+            int index = static_cast<int>(item.Bytes.size());
+            while (static_cast<int>(item.Bytes.size()) < n && IterateJustification(item.Bytes, index)) {
             }
+            // Justification only adds blanks: the accents stay with their letters.
+            std::string marks;
+            size_t j = 0;
+            for (const char ch : item.Bytes)
+                marks += j < cells.size() && cells[j] == ch ? item.Marks[j++] : '\0';
+            item.Marks = std::move(marks);
             break;
         }
         default:
             break;
         }
     }
-    const int length = static_cast<int>(text.size());
+    const int64_t length = static_cast<int64_t>(item.Bytes.size());
     switch (T.Alignment) {
     case 1:
     case 4:
         item.Left = PixelToPinX(T.Origin.X) / c * c;
         break;
     case 2:
-        item.Left = (colR - length - 1) * c;
+        item.Left = ClampToInt((colR - length - 1) * c);
         break;
     case 3:
-        item.Left = ((colL + colR - length) / 2 - 1) * c;
+        item.Left = ClampToInt(((colL + colR - length) / 2 - 1) * c);
         break;
     default:
         item.Left = 0;
         break;
     }
+    // What lies beyond the page's right edge cannot be printed.
+    keep(0, ClampToInt(std::max<int64_t>(0, (int64_t(PixelToPinX(FPageRect.Right)) - item.Left) / c + 1)));
     item.Top = PixelToPinY(T.Origin.Y);
     item.Right = ClampToInt(item.Left + int64_t(length) * c);
     item.Bottom = item.Top + LPIToPins(6);
     // Blanks are moved over, not printed, unless they carry an underline.
     if ((item.Style & 4) == 0) {
-        const size_t last = text.find_last_not_of(' ');
-        text.erase(last == std::string::npos ? 0 : last + 1);
-        const size_t first = text.find_first_not_of(' ');
-        const size_t leading = first == std::string::npos ? text.size() : first;
-        item.Left += static_cast<int>(leading) * c;
-        text.erase(0, leading);
+        const size_t last = item.Bytes.find_last_not_of(' ');
+        const size_t end = last == std::string::npos ? 0 : last + 1;
+        const size_t first = item.Bytes.find_first_not_of(' ');
+        const size_t leading = first == std::string::npos ? 0 : first;
+        item.Left = ClampToInt(item.Left + int64_t(leading) * c);
+        keep(static_cast<int>(leading), static_cast<int>(end - std::min(end, leading)));
     }
-    item.Art.assign(text.size(), '\0');
-    item.Bytes = std::move(text);
     AddObj(std::move(item), List);
 }
 
@@ -467,7 +546,7 @@ void TKPDraftFilter::AddEdges(const TKPMetaRect &B, int Cols, int Rows, const TK
             Rows = 0;
     }
     // No more characters than the page holds.
-    const int pageCols = PixelToPinX(FPageRect.Right) / c + 2;
+    const int pageCols = std::max(0, PixelToPinX(FPageRect.Right) / c + 2);
     const int top = PixelToPinY(B.Top);
     const int bottom = PixelToPinY(B.Bottom);
     if (Cols > 0) {
@@ -529,12 +608,12 @@ void TKPDraftFilter::AddFillRect(const TKPFillRectObject &F, TDraftList &List) {
     const int cols = (PixelToPinX(b.Right) / c + 1) - (PixelToPinX(b.Left) / c + 1);
     const int rows = (PixelToPinY(b.Bottom) - PixelToPinY(b.Top)) / l6;
     if (cols > 0) {
-        const int pageCols = PixelToPinX(FPageRect.Right) / c + 2;
+        const int pageCols = std::max(0, PixelToPinX(FPageRect.Right) / c + 2);
         AddSimpleText(std::string(static_cast<size_t>(std::min(cols, pageCols)), fill), pitch, 0,
                       PixelToPinX(b.Left), PixelToPinY(b.Top) - l6 / 2, List);
         return;
     }
-    const int pageRows = (PixelToPinY(FPageRect.Bottom) - PixelToPinY(0)) / l6 + 2;
+    const int pageRows = std::max(0, (PixelToPinY(FPageRect.Bottom) - PixelToPinY(0)) / l6 + 2);
     const int64_t h = rows > 0 ? (int64_t(b.Bottom) - b.Top) / rows : 0;
     for (int k = 0; k < std::min(rows, pageRows); ++k)
         AddSimpleText(std::string(1, fill), pitch, 0, PixelToPinX(b.Left) - c / 2,
@@ -566,6 +645,14 @@ void TKPDraftFilter::AddImage(const TKPImageObject &I, TDraftList &List) {
         AddGraphic(graphic.get(), I.BoundsRect, List);
 }
 
+double TKPDraftFilter::DotRowsPerPoint() const {
+    return FPrinterFamily == TKPPrinterFamily::fmESCP2 ? 60.0 / 72 : 1;
+}
+
+int TKPDraftFilter::DotRowUnits() const {
+    return FPrinterFamily == TKPPrinterFamily::fmESCP2 ? 6 : 1;
+}
+
 void TKPDraftFilter::AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect, TDraftList &List) {
     if (FDitheringMethod == TKPDitheringMethod::dmNone)
         return;
@@ -573,8 +660,8 @@ void TKPDraftFilter::AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect
     const TKPMetaRect shown = IntersectMetaRect(Rect, FPageRect);
     if (IsEmptyMetaRect(shown))
         return;
-    constexpr double ScaleX = 1.26; // page pixels to bit-image columns
-    constexpr double ScaleY = 0.72; // page pixels to dot rows
+    constexpr double ScaleX = 1.26;                 // page pixels to bit-image columns
+    const double ScaleY = 0.72 * DotRowsPerPoint(); // page pixels to dot rows
     const int columns = Round((shown.Right - shown.Left) * ScaleX);
     const int dots = Round((shown.Bottom - shown.Top) * ScaleY);
     if (columns <= 0 || dots <= 0)
@@ -609,8 +696,9 @@ void TKPDraftFilter::AddGraphic(const TGraphic *Graphic, const TKPMetaRect &Rect
         }
         band.Left = left;
         band.Right = right;
-        band.Top = top + y0 * FVerticalUnits / 12;
-        band.Bottom = band.Top + rows * FVerticalUnits / 12;
+        // A band is as high as its rows print, and the next starts where it ends.
+        band.Top = ClampToInt(top + int64_t(y0) * DotRowUnits());
+        band.Bottom = ClampToInt(band.Top + int64_t(rows) * DotRowUnits());
         AddObj(std::move(band), List);
     }
 }

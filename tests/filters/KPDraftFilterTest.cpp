@@ -5,12 +5,15 @@
 #include "foundation/KPConsts.h"
 #include "foundation/KPPrinters.h"
 #include "platform/Streaming.h"
+#include "tests/filters/EscpDecoder.h"
 #include "tests/filters/FileTestSupport.h"
 #include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 
@@ -21,9 +24,10 @@ using namespace kp::test;
 
 const std::string Esc = "\x1b";
 const std::string Reset = Esc + "@" + Esc + "x0";
+const std::string CharTable = Esc + "t\x01" + Esc + "R" + std::string(1, '\0'); // code page 437
 const std::string Cpp10 = Esc + "P\x12";
 const std::string MicroOff = Esc + "2";
-const std::string PageStart = Reset + Cpp10 + MicroOff;
+const std::string PageStart = Reset + CharTable + Cpp10 + MicroOff;
 
 std::string MicroOn(int N) {
     return Esc + "A" + std::string(1, static_cast<char>(N));
@@ -138,11 +142,12 @@ TEST(DraftCommands, CodesAreBytesTextsAndParameters) {
 
 TEST(DraftCommands, EachFamilyHasItsTable) {
     TKPDraftFilter filter(nullptr);
-    EXPECT_EQ(filter.GetCommands()->Count(), 21);
+    EXPECT_EQ(filter.GetCommands()->Count(), 23);
     EXPECT_EQ(filter.GetCommands()->GetValue("MicroOn"), "27,'A',#");
+    EXPECT_EQ(filter.GetCommands()->GetValue("CodePage"), "437");
     filter.SetPrinterFamily(TKPPrinterFamily::fmESCP2);
     EXPECT_EQ(filter.GetCommands()->GetValue("MicroOn"), "27,'+',#");
-    EXPECT_EQ(filter.GetCommands()->Count(), 21);
+    EXPECT_EQ(filter.GetCommands()->Count(), 23);
     filter.GetCommands()->SetValue("CR", "13,10");
     filter.SetPrinterFamily(TKPPrinterFamily::fmCustom);
     EXPECT_EQ(filter.GetCommands()->GetValue("CR"), "13,10");
@@ -336,17 +341,24 @@ TEST_F(DraftFilter, DarkFillsBecomeFillCharacters) {
     EXPECT_TRUE(Contains(Print(), std::string(10, '\xDB')));
 }
 
+// Letters the printer's table holds print as its bytes (code page 437: é is 130); the others have
+// their accent overwritten or taken out, and a letter without one in the table prints plain.
 TEST_F(DraftFilter, AccentsAreOverwrittenTakenOutOrKept) {
-    Text(AddPage(), 0, 0, "café");
+    Text(AddPage(), 0, 0, "café ã Õ ø");
     const std::pair<TKPDraftAccentMethod, std::string> cases[] = {
-        {TKPDraftAccentMethod::amOverwrite, "caf'\be"},
-        {TKPDraftAccentMethod::amTakeOut, "cafe"},
-        {TKPDraftAccentMethod::amSustain, "caf\xE9"},
+        {TKPDraftAccentMethod::amOverwrite, "caf\x82 ~\ba ~\bO o"},
+        {TKPDraftAccentMethod::amTakeOut, "cafe a O o"},
+        {TKPDraftAccentMethod::amSustain, "caf\x82 a O o"},
     };
     for (const auto &[method, text] : cases) {
         Filter.SetAccentMethod(method);
         EXPECT_EQ(Print(), PageStart + text + "\f");
     }
+    // A printer whose table is not named gets ASCII alone: every accent is overwritten.
+    Filter.SetAccentMethod(TKPDraftAccentMethod::amOverwrite);
+    Filter.SetPrinterFamily(TKPPrinterFamily::fmCustom);
+    Filter.GetCommands()->Delete(Filter.GetCommands()->IndexOfName("CodePage"));
+    EXPECT_EQ(Print(), PageStart + "caf'\be ~\ba ~\bO o\f");
 }
 
 TEST_F(DraftFilter, AClippedRightAlignedTextKeepsItsEnd) {
@@ -516,6 +528,213 @@ TEST_F(DraftFilter, AProgramIsHandedTheDocument) {
     if (printer.find(' ') == std::string::npos) {
         EXPECT_EQ(ReadFileBytes(copy + ".args"), printer + "\n");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents read back as a printer follows them
+
+struct DraftPaper {
+    const char *Name;
+    double Width, Height; // millimetres
+    TKPPrinterFamily Family;
+};
+
+class DraftDecoded : public ::testing::TestWithParam<DraftPaper> {
+protected:
+    void SetUp() override {
+        const DraftPaper &p = GetParam();
+        Owned.Store.SetPaperWidth(p.Width);
+        Owned.Store.SetPaperHeight(p.Height);
+        Filter.SetShowProgress(false);
+        Filter.SetDeviceKind(TKPDeviceKind::dkFileName);
+        Filter.SetDevicePath(Folder.File("out.prn"));
+        Filter.SetCPPSelection(TKPCPPSelection::csFixed10CPP);
+        Filter.SetPrinterFamily(p.Family);
+        PageWidth = Round(p.Width * 96 / 25.4);
+        PageHeight = Round(p.Height * 96 / 25.4);
+        TKPPrinterMetrics metrics;
+        KPPrinter()->SetPaperSize(p.Width, p.Height, false, false);
+        KPPrinter()->LoadMetrics(metrics);
+        Offset = TKPDraftFilter::PageOffset(metrics, PageWidth, PageHeight, false);
+    }
+    TKPGraphicSurface &AddPage() {
+        TKPGraphicSurface *page = TextPage(PageWidth, PageHeight);
+        Owned.Store.Add(page);
+        return *page;
+    }
+    TEscpDocument Print() {
+        FilterPages(&Owned.Store, &Filter, 1, -1, false);
+        TEscpDocument doc = TEscpDecoder::Decode(ReadFileBytes(Folder.File("out.prn")));
+        EXPECT_EQ(doc.Error, "");
+        return doc;
+    }
+    // One vertical unit of the family in 1/360 inch.
+    int Unit() const { return GetParam().Family == TKPPrinterFamily::fmESCP2 ? 1 : 5; }
+    // The form's length in 1/360 inch.
+    double Form() const { return GetParam().Height / 25.4 * 360; }
+    // The cells of the row at Y, left to right.
+    static std::vector<std::pair<int, std::string>> Row(const TEscpDocument &Doc, int Y) {
+        std::vector<std::pair<int, std::string>> row;
+        for (const auto &[at, bytes] : Doc.Cells)
+            if (at.first == Y)
+                row.emplace_back(at.second, bytes);
+        return row;
+    }
+
+    TTempFolder Folder;
+    TOwnedStore Owned;
+    TKPDraftFilter Filter{nullptr};
+    int PageWidth = 0, PageHeight = 0;
+    TPoint Offset;
+};
+
+// Each page's eject feeds the whole form from the page's top: the third page starts two forms
+// below the first, to within one unit of line spacing (no drift from page to page).
+TEST_P(DraftDecoded, EjectFeedsWholeForms) {
+    for (int i = 0; i < 3; ++i) {
+        TKPGraphicSurface &page = AddPage();
+        page.TextOut(Offset.X, Offset.Y, "P" + IntToStr(i));
+        page.TextOut(Offset.X, Offset.Y + 576, "Q");
+    }
+    const TEscpDocument doc = Print();
+    EXPECT_EQ(doc.FormFeeds, 0);
+    int pages = 0;
+    for (const auto &[at, bytes] : doc.Cells) {
+        if (bytes[0] != 'P')
+            continue;
+        SCOPED_TRACE(bytes);
+        const int number = bytes[0] == 'P' ? pages++ : 0;
+        EXPECT_NEAR(at.first, number * Form(), Unit());
+        EXPECT_EQ(at.second, 0);
+        // Six inches further down the same form.
+        EXPECT_EQ(doc.Cells.count({at.first + 6 * 360, 0}), 1u);
+    }
+    EXPECT_EQ(pages, 3);
+}
+
+// The table is selected before the first text, and every character prints as itself there or as
+// its plain letter: iconv reads the row back through code page 437.
+TEST_P(DraftDecoded, TextsComeOutInTheSelectedTable) {
+    AddPage().TextOut(Offset.X, Offset.Y, "Größe ñ ø é € ã");
+    const TEscpDocument doc = Print();
+    EXPECT_EQ(doc.CharTable, 1); // code page 437
+    const auto row = Row(doc, 0);
+    ASSERT_EQ(row.size(), 15u);
+    std::string bases;
+    for (size_t k = 0; k < row.size(); ++k) {
+        EXPECT_EQ(row[k].first, static_cast<int>(k) * 12);
+        bases += row[k].second.back();
+    }
+    EXPECT_EQ(row.back().second, "~a"); // an accent the table lacks, overwritten
+    const std::string file = Folder.File("row.txt");
+    WriteFileBytes(file, bases);
+    const TToolResult read = RunTool("iconv -f CP437 -t UTF-8 " + Quoted(file));
+    ASSERT_EQ(read.ExitCode, 0) << read.Output;
+    EXPECT_EQ(read.Output, "Größe ñ o é E a");
+}
+
+// Every band of a picture starts at the picture's dot column, even where blanks cannot reach it
+// and a text of another pitch shares its row, and each band lies right below the one before.
+TEST_P(DraftDecoded, PictureBandsKeepTheirColumnAndFollowEachOther) {
+    TKPGraphicSurface &page = AddPage();
+    page.GetFont()->SetSize(6);
+    page.TextOut(Offset.X, Offset.Y + 50, "ab");
+    page.StretchDraw(Rect(Offset.X + 37, Offset.Y + 50, Offset.X + 137, Offset.Y + 70),
+                     HalfBlack(100, 20).get());
+    Filter.SetCPPSelection(TKPCPPSelection::csAutomatic);
+    const TEscpDocument doc = Print();
+    const int column = Filter.PixelToPinX(Offset.X + 37);
+    ASSERT_EQ(column, 46);
+    const int rows = Round(20 * 0.72 * (GetParam().Family == TKPPrinterFamily::fmESCP2 ? 60.0 / 72 : 1));
+    ASSERT_EQ(doc.Bands.size(), 2u);
+    for (size_t k = 0; k < doc.Bands.size(); ++k) {
+        SCOPED_TRACE(k);
+        const TEscpBand &band = doc.Bands[k];
+        const size_t first = band.Columns.find_first_not_of('\0');
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(band.X + static_cast<int>(first), column);
+        EXPECT_EQ(band.Columns.find_first_of('\0', first) - first, 63u); // the black half
+    }
+    // 8-dot images print 72 rows an inch on 9-pin printers and 60 on 24-pin ESC/P2 printers.
+    const int row360 = GetParam().Family == TKPPrinterFamily::fmESCP2 ? 6 : 5;
+    EXPECT_EQ(doc.Bands[1].Y - doc.Bands[0].Y, 8 * row360);
+    EXPECT_EQ(static_cast<unsigned char>(doc.Bands[1].Columns[column - doc.Bands[1].X]),
+              0xFF << (8 - (rows - 8)) & 0xFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, DraftDecoded,
+                         ::testing::Values(DraftPaper{"A4", 210, 297, TKPPrinterFamily::fmEpsonLike},
+                                           DraftPaper{"Letter", 215.9, 279.4, TKPPrinterFamily::fmEpsonLike},
+                                           DraftPaper{"A4", 210, 297, TKPPrinterFamily::fmESCP2},
+                                           DraftPaper{"Letter", 215.9, 279.4, TKPPrinterFamily::fmESCP2}),
+                         [](const auto &Info) {
+                             return std::string(Info.param.Name) +
+                                    (Info.param.Family == TKPPrinterFamily::fmESCP2 ? "EscP2" : "Epson");
+                         });
+
+// Many texts in no order land each on its row and column; the page is sorted, not searched.
+TEST_F(DraftFilter, ManyTextsInAnyOrderLandInTheirPlaces) {
+    TKPGraphicSurface &page = AddPage();
+    std::vector<std::pair<int, int>> places;
+    for (int row = 0; row < 60; ++row)
+        for (int col = 0; col < 40; col += 5)
+            places.emplace_back(row, col);
+    std::minstd_rand random(7);
+    std::shuffle(places.begin(), places.end(), random);
+    const auto letter = [](int Row, int Col) {
+        return std::string(1, static_cast<char>('A' + (Row + Col) % 26));
+    };
+    for (const auto &[row, col] : places)
+        Text(page, col * 12, row * 12, letter(row, col));
+    const TEscpDocument doc = TEscpDecoder::Decode(Print());
+    EXPECT_EQ(doc.Error, "");
+    ASSERT_EQ(doc.Cells.size(), 60u * (8 + 7 * 4)); // each row one write, blanks between letters
+    for (const auto &[row, col] : places)
+        EXPECT_EQ(doc.Cells.at({row * 60, col * 12}), letter(row, col));
+}
+
+// A page of negative or no size shows nothing and fails nothing.
+TEST_F(DraftFilter, APageOfNoSizePrintsNothing) {
+    Filter.SetFillArtMethod(TKPFillArtMethod::fmLetterX);
+    for (const TSize size : {TSize{-100, 1123}, TSize{794, -5}, TSize{0, 0}}) {
+        Owned.Store.Clear();
+        TKPGraphicSurface *page = NewPage(size.cx, size.cy);
+        page->MoveTo(0, 10);
+        page->LineTo(500, 10);
+        page->Rectangle(0, 100, 300, 200);
+        page->GetBrush()->SetColor(clBlack);
+        page->FillRect(Rect(0, 300, 300, 320));
+        page->Ellipse(0, 400, 50, 450);
+        page->TextOut(0, 500, "text");
+        page->StretchDraw(Rect(0, 600, 100, 620), HalfBlack(100, 20).get());
+        Owned.Store.Add(page);
+        EXPECT_EQ(Print(), PageStart + "\f") << size.cx << " x " << size.cy;
+    }
+}
+
+// A command is read once, however often it is written, and none writes more than the limit: a
+// code file with a huge value is a clear error, and the earlier output stays.
+TEST_F(DraftFilter, CommandsAreBounded) {
+    std::string tokens = "65";
+    for (int i = 1; i < 4000; ++i)
+        tokens += ",66";
+    Filter.GetCommands()->SetValue("Long", tokens);
+    EXPECT_EQ(Filter.PrintCode("Long"), "A" + std::string(3999, 'B'));
+    Filter.GetCommands()->SetValue("Long", "'" + std::string(TKPDraftFilter::MaxCommandBytes + 1, 'x') + "'");
+    try {
+        Filter.PrintCode("Long");
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_NE(e.Message.find("Long"), std::string::npos) << e.Message;
+    }
+    WriteFileBytes(Path(), "earlier");
+    const std::string codes = Folder.File("codes.txt");
+    WriteFileBytes(codes, "Space='" + std::string(1 << 20, ' ') + "'\r\n");
+    Filter.SetPrinterFamily(TKPPrinterFamily::fmCustom);
+    Filter.SetDriverName(codes);
+    Text(AddPage(), 120, 0, "a");
+    EXPECT_THROW(FilterPages(&Owned.Store, &Filter, 1, -1, false), Exception);
+    EXPECT_EQ(ReadFileBytes(Path()), "earlier");
 }
 
 TEST(DraftFilterComponent, PublishedPropertiesSurviveAFormFile) {
