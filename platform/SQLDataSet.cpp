@@ -2,6 +2,7 @@
 // name of its own; a query is forward-only so that rows stream from the driver.
 #include "SQLDataSet.h"
 
+#include "SQLiteQuery.h"
 #include "TypInfo.h"
 
 #include <QDate>
@@ -298,11 +299,11 @@ void MakeNamesUnique(std::vector<std::pair<std::string, TFieldType>> &columns) {
 }
 
 // A date column read as text: the framework's forms first, then ISO 8601 as other programs write it.
-TVariant DateFromText(const QVariant &value, TFieldType type) {
+TVariant DateFromText(const TVariant &text, TFieldType type) {
     try {
-        return CoerceFieldValue(FromQVariant(value), type);
+        return CoerceFieldValue(text, type);
     } catch (const EConvertError &) {
-        const QDateTime iso = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        const QDateTime iso = QDateTime::fromString(ToQt(Trim(text.AsString())), Qt::ISODateWithMs);
         if (!iso.isValid())
             throw;
         return TVariant::DateTime(FromQtDate(iso.date(), iso.time()));
@@ -472,7 +473,8 @@ void TSQLConnection::Detach(TSQLDataSet *set) {
 
 struct TSQLDataSet::TQueryState {
     TQueryState(const QSqlDatabase &db, TPositionalSQL sql) : Query(db), SQL(std::move(sql)) {}
-    QSqlQuery Query;
+    QSqlQuery Query;                    // Qt's driver, unless Lite reads the rows
+    std::unique_ptr<TSQLiteQuery> Lite; // an SQLite connection's statement, read on its own terms
     TPositionalSQL SQL;
     std::vector<const TField *> Fields;    // the field each column goes to, nullptr for none
     std::vector<TVariant> Row;             // the row being converted, swapped in when all of it is
@@ -556,9 +558,21 @@ void TSQLDataSet::Execute(TQueryState &state) const {
     QSqlQuery &query = state.Query;
     state.AtFirst = false;
     state.Bound = BoundParams();
-    BindParameters(query, state.SQL, state.Bound);
     state.RowsRead = 0;
     state.Count.reset();
+    if (state.Lite) {
+        std::vector<TVariant> values;
+        for (const std::string &name : state.SQL.Names) {
+            auto it = state.Bound.find(LowerCase(name));
+            const TVariant value = it == state.Bound.end() ? TVariant::Null() : it->second;
+            // As the driver's own road binds them: SQLite keeps dates as text.
+            values.push_back(value.VarType() == TVarType::varDate ? TVariant(DateText(value.AsDateTime()))
+                                                                  : value);
+        }
+        state.Lite->Execute(values);
+        return;
+    }
+    BindParameters(query, state.SQL, state.Bound);
     if (!query.exec())
         RaiseDriverError(query.lastError(), "Cannot open query");
 }
@@ -569,8 +583,16 @@ std::unique_ptr<TSQLDataSet::TQueryState> TSQLDataSet::RunQuery() const {
     if (Trim(FSQL).empty())
         DatabaseError("No SQL statement available");
     FConnection->Open();
-    auto state = std::make_unique<TQueryState>(
-        QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false), PositionalSQL(FSQL));
+    const QSqlDatabase db = QSqlDatabase::database(ToQt(FConnection->ConnectionName()), false);
+    auto state = std::make_unique<TQueryState>(db, PositionalSQL(FSQL));
+    if (sqlite3 *handle = TSQLiteQuery::HandleOf(db)) {
+        state->Lite = std::make_unique<TSQLiteQuery>(handle, state->SQL.Text, "Cannot prepare query");
+        // Checked before it runs: a statement that returns no rows is not carried out.
+        if (!state->Lite->IsSelect())
+            DatabaseError("The statement returns no rows");
+        Execute(*state);
+        return state;
+    }
     QSqlQuery &query = state->Query;
     query.setForwardOnly(true);
     PrepareQuery(query, state->SQL, "Cannot prepare query");
@@ -581,11 +603,16 @@ std::unique_ptr<TSQLDataSet::TQueryState> TSQLDataSet::RunQuery() const {
 }
 
 std::vector<std::pair<std::string, TFieldType>> TSQLDataSet::Columns(const TQueryState &state) const {
-    const bool sqlite = FConnection->GetDriverName() == "QSQLITE";
-    const QSqlRecord rec = state.Query.record();
     std::vector<std::pair<std::string, TFieldType>> columns;
-    for (int i = 0; i < rec.count(); ++i)
-        columns.emplace_back(FromQt(rec.fieldName(i)), FieldTypeOf(rec.field(i), sqlite));
+    if (state.Lite) {
+        for (int i = 0; i < state.Lite->ColumnCount(); ++i)
+            columns.emplace_back(state.Lite->ColumnName(i), state.Lite->ColumnType(i));
+    } else {
+        const bool sqlite = FConnection->GetDriverName() == "QSQLITE";
+        const QSqlRecord rec = state.Query.record();
+        for (int i = 0; i < rec.count(); ++i)
+            columns.emplace_back(FromQt(rec.fieldName(i)), FieldTypeOf(rec.field(i), sqlite));
+    }
     MakeNamesUnique(columns);
     return columns;
 }
@@ -665,12 +692,26 @@ bool TSQLDataSet::InternalAtFirst() const {
         [](const auto &a, const auto &b) { return a.first == b.first && a.second.Identical(b.second); });
 }
 
-bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
+bool TSQLDataSet::FetchRow() {
     QSqlQuery &query = FQuery->Query;
+    if (FQuery->Lite)
+        return FQuery->Lite->Next();
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        RaiseDriverError(query.lastError(), "Cannot read the next row");
+    return false;
+}
+
+TVariant TSQLDataSet::CellValue(size_t Column) const {
+    if (FQuery->Lite)
+        return FQuery->Lite->Value(static_cast<int>(Column));
+    return FromQVariant(FQuery->Query.value(static_cast<int>(Column)));
+}
+
+bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
     FQuery->AtFirst = false;
-    if (!query.next()) {
-        if (query.lastError().isValid())
-            RaiseDriverError(query.lastError(), "Cannot read the next row");
+    if (!FetchRow()) {
         FQuery->AtFirst = FQuery->RowsRead == 0;
         return false;
     }
@@ -682,12 +723,12 @@ bool TSQLDataSet::InternalNext(std::vector<TVariant> &record) {
         const TField *field = FQuery->Fields[i];
         if (!field)
             continue; // a column no declared field asked for
-        const QVariant value = query.value(static_cast<int>(i));
+        const TVariant value = CellValue(i);
         const TFieldType type = field->GetDataType();
         std::function<TVariant()> convert;
-        if (IsDateType(type) && value.typeId() == QMetaType::QString)
+        if (IsDateType(type) && value.IsString())
             convert = [&] { return DateFromText(value, type); };
-        row[i] = RecordValue(*field, FromQVariant(value), recNo, convert);
+        row[i] = RecordValue(*field, value, recNo, convert);
     }
     record.swap(row);
     FQuery->AtFirst = recNo == 1;

@@ -108,6 +108,9 @@ private:
     std::map<std::string, TVariant> BoundParams() const;
     std::vector<std::pair<std::string, TFieldType>> Columns(const TQueryState &state) const;
     int CountRows(const TQueryState &state) const;
+    // The next row of the running query (false at its end), and a cell of it.
+    bool FetchRow();
+    TVariant CellValue(size_t Column) const;
     void CheckInactive() const;
 
     TSQLConnection *FConnection = nullptr;

@@ -849,3 +849,37 @@ TEST(DataSource, ForgetsAFreedDataSet) {
     set->Open(); // no dangling source to notify
     EXPECT_TRUE(set->Eof());
 }
+
+namespace kp {
+namespace {
+
+// Every declared type SQLite programs write and every computed kind, read as automatic fields:
+// the field's kind and the first row's value, as "Kind:value" words.
+TEST_F(SQLiteFixture, ColumnKindsAndValuesFollowDeclaredTypesElseTheFirstRow) {
+    Connection->ExecSQL("CREATE TABLE kinds (a INTEGER, b INT, c BIGINT, d REAL, e DOUBLE, f FLOAT, "
+                        "g NUMERIC(10,2), h DECIMAL, i TEXT, j VARCHAR(20), k BLOB, l BOOLEAN, m BOOL, "
+                        "n DATE, o DATETIME, p, q Integer)");
+    Connection->ExecSQL("INSERT INTO kinds VALUES (1, 2, 9007199254740993, 1.5, 2.5, 3.5, 4.25, 5, 'x', "
+                        "'y', x'0102', 1, 0, '2024-01-05', '2024-01-05 10:00:00', 7, 8)");
+    Connection->ExecSQL("INSERT INTO kinds (a) VALUES (NULL)");
+    const char *sql = "SELECT a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, 1 + 1 AS s, 0.5 AS t, "
+                      "'u' AS u, NULL AS v, x'41' AS w, a || b AS x FROM kinds";
+    auto set = Query(sql);
+    set->Open();
+    std::string first, second;
+    for (const auto &field : set->Fields())
+        first += FieldTypeName(field->GetDataType()) + ":" + field->GetAsString() + " ";
+    set->Next();
+    for (const auto &field : set->Fields())
+        second += field->IsNull() ? "N" : "?";
+    // Only the names SQLite's affinity rules and Qt's driver agree on give numbers: BIGINT and
+    // DECIMAL read as text, which keeps every digit.
+    EXPECT_EQ(first, "Largeint:1 Largeint:2 String:9007199254740993 Float:1.5 Float:2.5 Float:3.5 Float:4.25 "
+                     "String:5 String:x String:y Blob:\x1\x2 Boolean:True Boolean:False String:2024-01-05 "
+                     "String:2024-01-05 10:00:00 Largeint:7 Largeint:8 Largeint:2 Float:0.5 String:u String: "
+                     "Blob:A String:12 ");
+    EXPECT_EQ(second, "NNNNNNNNNNNNNNNNN???N?N");
+}
+
+} // namespace
+} // namespace kp
