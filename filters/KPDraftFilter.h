@@ -199,6 +199,7 @@ private:
     void Write(const std::string &Name, int Param = 0) { DeviceWrite(PrintCode(Name, Param)); }
 
     // The page layout.
+    void DrawPage(const TKPGraphicSurface &Page);
     void GetObjList(const TKPGraphicSurface &Page, TDraftList &List);
     void FindDominantFont(const TKPGraphicSurface &Page);
     void FindVertTabs(const TKPGraphicSurface &Page);

@@ -104,15 +104,19 @@ void TKPDraftFilter::OverlayText(const TDraftObj &New, TDraftObj &Base, int Colu
 // Printing
 
 void TKPDraftFilter::InternalDrawPage(TKPGraphicSurface *Page) {
-    TDraftList list;
     try {
-        GetObjList(*Page, list);
+        DrawPage(*Page);
     } catch (const Exception &) {
         throw;
     } catch (const std::exception &e) {
-        // A damaged page must not end the run with an error the host cannot tell.
+        // A damaged page must not end the run with an error the library's callers do not know.
         throw Exception(std::string("The page cannot be printed: ") + e.what());
     }
+}
+
+void TKPDraftFilter::DrawPage(const TKPGraphicSurface &Page) {
+    TDraftList list;
+    GetObjList(Page, list);
     // The head is not sent beyond the sheet (a damaged page could ask for miles of paper).
     const int lowest = PixelToPinY(FPageRect.Bottom);
     const int rightmost = PixelToPinX(FPageRect.Right);
