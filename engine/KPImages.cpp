@@ -28,14 +28,11 @@ void LoadFieldPicture(const TField &Field, TPicture &Picture) {
     const std::string data = blob ? blob->GetBlobData() : std::string();
     if (data.empty())
         return;
-    TMemoryStream stream(data);
-    TBitmap bitmap;
     try {
-        bitmap.LoadFromStream(stream);
+        Picture.LoadFromBytes(data); // BMP, PNG, JPEG, ... told by the bytes, not by a tag
     } catch (const EInvalidGraphic &) {
-        return; // no picture: the control shows its background alone
+        // no picture: the control shows its background alone
     }
-    Picture.SetGraphic(&bitmap);
 }
 
 } // namespace

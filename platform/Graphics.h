@@ -447,6 +447,9 @@ public:
     // ".ico" loads an icon, ".bmp" and any other image format Qt reads a bitmap; raises
     // EInvalidGraphic for an unknown extension or damaged file.
     void LoadFromFile(const std::string &fileName);
+    // A picture file held in memory (a database field), its format told by its content: any
+    // format Qt reads, as a bitmap. Raises EInvalidGraphic for bytes that hold no readable picture.
+    void LoadFromBytes(const std::string &bytes);
     void SaveToFile(const std::string &fileName) const;
     // Form-file form: a short string with the graphic's class name, then its own data form.
     void ReadData(TStream &stream);

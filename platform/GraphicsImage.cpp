@@ -570,6 +570,25 @@ void TPicture::LoadFromFile(const std::string &fileName) {
     SetOwned(std::move(bitmap));
 }
 
+void TPicture::LoadFromBytes(const std::string &bytes) {
+    auto bitmap = std::make_unique<TBitmap>();
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        TStringStream stream(bytes);
+        bitmap->LoadFromStream(stream); // checked for cut pixel rows
+    } else {
+        QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        const QImage image = reader.read();
+        if (image.isNull())
+            throw EInvalidGraphic("Bitmap image is not valid");
+        *bitmap->Image() = image.convertToFormat(QImage::Format_RGB32);
+    }
+    SetOwned(std::move(bitmap));
+}
+
 void TPicture::SaveToFile(const std::string &fileName) const {
     if (FGraphic)
         FGraphic->SaveToFile(fileName);

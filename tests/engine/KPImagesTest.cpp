@@ -1,7 +1,7 @@
 // Pictures, data pictures and shapes: auto size to the picture, the three ways a picture prints,
-// pictures from a blob field (also empty, damaged and missing ones), the shapes' points as text,
-// base shapes, custom ones, turning and fitting, the legacy "Kind" of old forms and the leaves
-// through a form file.
+// pictures from a blob field in any format (also empty, damaged and missing ones), the shapes' points as
+// text, base shapes, custom ones, turning and fitting, the legacy "Kind" of old forms and the leaves through
+// a form file.
 #include "ReportTestSupport.h"
 
 #include "engine/KPImages.h"
@@ -161,6 +161,45 @@ TEST_F(DBImageTest, EachRecordPrintsItsPictureAndEmptyOrDamagedOnesNothing) {
     image->SetStretch(true);
     ASSERT_TRUE(Prepare());
     EXPECT_EQ(V{"38,38,143,143"}, Bounds(1, TKPGraphicKind::gkImage)); // only the first record's
+}
+
+// Pictures as a SQLite table holds them: a BMP, and PNG and JPEG files written by Qt, told apart
+// by their bytes; text and NULL hold none. Each prints at its own size, in its own colour.
+TEST_F(ImagesTest, APictureFieldDecodesEveryFormatByItsContent) {
+    TTempFolder temp;
+    TCustomerDatabase db(temp.File("photos.sqlite"));
+    db.Connection->ExecSQL("CREATE TABLE photos (id INTEGER, photo BLOB)");
+    TMemoryStream png, jpeg;
+    png.LoadFromFile(EngineDataPath("red-10x4.png"));
+    jpeg.LoadFromFile(EngineDataPath("blue-12x5.jpg"));
+    const TVariant photos[] = {TVariant(BitmapBytes(*Filled(8, 6, clGreen))), TVariant(png.Data()),
+                               TVariant(jpeg.Data()), TVariant(std::string("no picture here")),
+                               TVariant::Null()};
+    for (int i = 0; i < static_cast<int>(std::size(photos)); ++i)
+        db.Connection->ExecSQL("INSERT INTO photos VALUES (:id, :photo)",
+                               {{"id", TVariant(i)}, {"photo", photos[i]}});
+    TDataSource *source = db.Query("SELECT id, photo FROM photos ORDER BY id");
+    Report->OnNeedData = nullptr;
+    Report->SetDataSource(source);
+    Detail->SetHeight(20);
+    auto *image = Add<TKPDBImage>("Photo1");
+    image->SetDataSource(source);
+    image->SetDataField("photo");
+    image->SetAutoSize(true);
+    ASSERT_TRUE(Prepare());
+    ASSERT_EQ(1, PageCount());
+    EXPECT_EQ((V{"38,38,46,44", "38,58,48,62", "38,78,50,83"}), Bounds(1, TKPGraphicKind::gkImage));
+    // The page as the library paints it shows each picture's colour.
+    TKPGraphicSurface *page = Report->GetPages()->GetPages(0);
+    TBitmap painted(page->Width, page->Height);
+    page->PaintTo(*painted.GetCanvas(), Rect(0, 0, page->Width, page->Height));
+    const auto near = [](TColor c, int r, int g, int b) {
+        return std::abs(GetRValue(c) - r) < 40 && std::abs(GetGValue(c) - g) < 40 &&
+               std::abs(GetBValue(c) - b) < 40;
+    };
+    EXPECT_TRUE(near(painted.GetCanvas()->GetPixel(42, 41), 0, 128, 0));
+    EXPECT_TRUE(near(painted.GetCanvas()->GetPixel(43, 60), 255, 0, 0));
+    EXPECT_TRUE(near(painted.GetCanvas()->GetPixel(44, 80), 0, 0, 255));
 }
 
 TEST_F(DBImageTest, AutoSizeFollowsEachRecordsPicture) {
