@@ -135,9 +135,10 @@ public:
     void PrintReport();
     void InternalPrint() override { PrintReport(); }
     bool ShowPrintDialog();
-    // Saves the prepared pages (preparing first when needed) through the save filter that claims
-    // the file's extension, else as a page file. Pages of a preparation that failed or was
-    // cancelled are not saved: the silent abort is raised instead.
+    // Saves the prepared pages (preparing first when needed) through the placed save filter that
+    // claims the file's extension, else the library's filter for it (PDF, HTML, XLS, RTF), else
+    // as a page file (its own extension, or none); other extensions raise an error. Pages of a
+    // preparation that failed or was cancelled are not saved: the silent abort is raised instead.
     void SaveToFile(const std::string &FileName);
     void SaveToStream(TStream &Stream);
     // Loads a page file: the report is then ready with the file's pages and settings.

@@ -8,10 +8,16 @@
 #include "engine/KPCustomReport.h"
 #include "engine/KPReportProps.h"
 #include "filters/KPFilters.h"
+#include "filters/KPHTMLFilter.h"
+#include "filters/KPPDFFilter.h"
+#include "filters/KPRichFilter.h"
 #include "filters/KPSpoolFilter.h"
+#include "filters/KPXLSFilter.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicStorage.h"
+#include "foundation/KPPageFile.h"
 #include "foundation/KPPrinters.h"
+#include "foundation/KPUtils.h"
 #include "platform/ScopeGuard.h"
 #include "platform/TypInfo.h"
 #include "preview/KPPreview.h"
@@ -159,13 +165,47 @@ void CheckComplete(const TKPCustomReport &Report) {
 
 } // namespace
 
+namespace {
+
+// The library's own save filter for the file's extension, made for one run where the host placed
+// none; none for an extension no filter writes.
+std::unique_ptr<TKPCustomSaveFilter> LibrarySaveFilter(const std::string &Ext) {
+    const auto make = [](auto *filter) { return std::unique_ptr<TKPCustomSaveFilter>(filter); };
+    std::unique_ptr<TKPCustomSaveFilter> filter;
+    if (SameText(Ext, ".pdf"))
+        filter = make(Create<TKPPDFFilter>(nullptr));
+    else if (SameText(Ext, ".htm") || SameText(Ext, ".html"))
+        filter = make(Create<TKPHTMLFilter>(nullptr));
+    else if (SameText(Ext, ".xls"))
+        filter = make(Create<TKPXLSFilter>(nullptr));
+    else if (SameText(Ext, ".rtf"))
+        filter = make(Create<TKPRichFilter>(nullptr));
+    return filter;
+}
+
+} // namespace
+
 void TKPCustomReport::SaveToFile(const std::string &FileName) {
     CheckNotRunning();
+    // The format follows the name: a placed filter that claims the extension, else the library's
+    // filter for it, else the page file for its own extension (or none); any other extension is
+    // refused before anything prepares, so no file holds one format under another's name.
+    const std::string ext = FormatFileExt(ExtractFileExt(ExtractFileName(FileName)));
+    TKPCustomSaveFilter *filter = SaveFilterByFileName(FileName);
+    std::unique_ptr<TKPCustomSaveFilter> own;
+    if (!filter && !ext.empty() && !SameText(ext, PageFileExt)) {
+        own = LibrarySaveFilter(ext);
+        if (!own)
+            throw Exception(GetName() + ": no filter saves \"" + ext + "\" files (\"" + FileName + "\")");
+        own->SetShowProgress(FShowProgress);
+        filter = own.get();
+    }
     BeforeSave();
     CheckComplete(*this);
-    if (TKPCustomSaveFilter *filter = SaveFilterByFileName(FileName)) {
+    if (filter) {
         filter->SetFileName(FileName);
-        FilterPages(FPages, filter, 1, -1, SaveParams()->GetSaveInBackground());
+        // A filter made for this run goes with it: it cannot be left to a worker thread.
+        FilterPages(FPages, filter, 1, -1, !own && SaveParams()->GetSaveInBackground());
         return;
     }
     FPages->SaveToFile(FileName);

@@ -1,7 +1,8 @@
 // The report's operations on its pages: previews into a host's viewer and into the preview window
 // on the offscreen platform, the print road through a counting filter and for real through the
 // private CUPS server's PDF queue (read back with pdfinfo and pdftotext), saving through the PDF
-// and XLS filters (read back with qpdf, pdftotext and xlrd) and as a page file, loading it back,
+// and XLS filters (read back with qpdf, pdftotext and xlrd), the filter a name's extension chooses
+// where none is placed, and as a page file, loading it back,
 // the page-file routines, and the hooks the report gives its expression parser.
 #include "ReportTestSupport.h"
 
@@ -315,6 +316,65 @@ TEST_F(ReportOperationsTest, AnXlsWorkbookFromTheXlsFilter) {
     EXPECT_TRUE(Contains(read.Output, "sheets 2")) << read.Output;
     for (const char *row : {"\"Row 1\"", "\"Row 3\"", "\"Row 5\""})
         EXPECT_TRUE(Contains(read.Output, row)) << read.Output;
+}
+
+// No filter placed: the name's extension chooses the library's filter for the run, each file is
+// what its reader expects, and the filter made for it goes with the run.
+TEST_F(ReportOperationsTest, ANameChoosesTheLibrarysFilterByItsExtension) {
+    const auto head = [](const std::string &file, size_t n) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes(n, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(n));
+        return bytes.substr(0, static_cast<size_t>(in.gcount()));
+    };
+    const struct {
+        const char *Name;
+        std::function<void(const std::string &)> Check;
+    } cases[] = {
+        {"saved.pdf",
+         [this](const std::string &file) {
+             const CommandResult check = RunCommand("qpdf --check '" + file + "'");
+             EXPECT_EQ(0, check.Status) << check.Output;
+             EXPECT_EQ("Row 1\n\nRow 2\n\nRow 3", PdfTexts(file, 2)[0]);
+         }},
+        {"saved.XLS",
+         [](const std::string &file) {
+             const CommandResult read = RunCommand(
+                 "/usr/bin/python3 " KP_TEST_DATA_DIR "/../filters/xls_read.py book '" + file + "'");
+             ASSERT_EQ(0, read.Status) << read.Output;
+             EXPECT_TRUE(Contains(read.Output, "\"Row 5\"")) << read.Output;
+         }},
+        {"saved.htm", [&](const std::string &file) { EXPECT_TRUE(Contains(head(file, 4096), "Row 1")); }},
+        {"saved.html", [&](const std::string &file) { EXPECT_TRUE(Contains(head(file, 4096), "Row 1")); }},
+        {"saved.rtf", [&](const std::string &file) { EXPECT_EQ("{\\rtf", head(file, 5)); }},
+        {"saved.qdx",
+         [&](const std::string &file) {
+             TKPReport *other = NewReport("Other");
+             other->LoadFromFile(file);
+             EXPECT_EQ(Dump(), DumpStore(*other->GetPages()));
+             delete other;
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        const std::string file = Folder.File(k.Name);
+        Report->SaveToFile(file);
+        ASSERT_TRUE(fs::exists(file));
+        k.Check(file);
+        EXPECT_EQ(0, ActiveFilters() ? ActiveFilters()->Count() : 0); // none left behind
+    }
+}
+
+TEST_F(ReportOperationsTest, AnExtensionNoFilterWritesIsRefusedBeforePreparing) {
+    const std::string file = Folder.File("saved.txt");
+    try {
+        Report->SaveToFile(file);
+        ADD_FAILURE() << "saved as .txt";
+    } catch (const Exception &e) {
+        EXPECT_EQ("Report1: no filter saves \".txt\" files (\"" + file + "\")", e.Message);
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(0, Runs);
 }
 
 TEST_F(ReportOperationsTest, APageFileLoadsBackWithItsSettings) {
