@@ -354,10 +354,13 @@ TEST_F(DraftFilter, AccentsAreOverwrittenTakenOutOrKept) {
         Filter.SetAccentMethod(method);
         EXPECT_EQ(Print(), PageStart + text + "\f");
     }
-    // A printer whose table is not named gets ASCII alone: every accent is overwritten.
+    // A code page the commands name (850 holds all four letters), and a printer whose table is
+    // not named, which gets ASCII alone: every accent is overwritten.
     Filter.SetAccentMethod(TKPDraftAccentMethod::amOverwrite);
     Filter.SetPrinterFamily(TKPPrinterFamily::fmCustom);
-    Filter.GetCommands()->Delete(Filter.GetCommands()->IndexOfName("CodePage"));
+    Filter.GetCommands()->SetValue("CodePage", "850");
+    EXPECT_EQ(Print(), PageStart + "caf\x82 \xC6 \xE5 \x9B\f");
+    Filter.GetCommands()->SetValue("CodePage", "");
     EXPECT_EQ(Print(), PageStart + "caf'\be ~\ba ~\bO o\f");
 }
 
