@@ -10,6 +10,7 @@
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicSurface.h"
 #include "foundation/KPUtils.h"
+#include "platform/ControlPicture.h"
 #include "platform/ScopeGuard.h"
 #include "platform/TypInfo.h"
 
@@ -91,7 +92,8 @@ void PrepareStaticsOf(const TWinControl &Container) {
 }
 
 // A platform control placed among report controls prints as a picture of itself on the page of
-// the site it sits in, at its position relative to that site.
+// the site it sits in, at its position relative to that site: drawn by itself where it paints on
+// any canvas, else as its window class looks on a form.
 void PrintForeignControl(TControl &Control) {
     TPoint position{Control.GetLeft(), Control.GetTop()};
     TWinControl *parent = Control.GetParent();
@@ -100,14 +102,17 @@ void PrintForeignControl(TControl &Control) {
         position.Y += parent->GetTop();
     }
     auto *site = static_cast<TKPCustomSite *>(parent);
-    auto *paintable = FastCast<IPaintable>(&Control);
-    if (!site || !paintable || Control.GetWidth() <= 0 || Control.GetHeight() <= 0)
+    if (!site || Control.GetWidth() <= 0 || Control.GetHeight() <= 0)
         return;
     TBitmap bitmap(Control.GetWidth(), Control.GetHeight());
-    try {
-        paintable->PaintTo(*bitmap.GetCanvas(), 0, 0);
-    } catch (const std::exception &) {
-        return; // a control that cannot paint itself is left out; the print goes on
+    if (auto *paintable = FastCast<IPaintable>(&Control)) {
+        try {
+            paintable->PaintTo(*bitmap.GetCanvas(), 0, 0);
+        } catch (const std::exception &) {
+            return; // a control that cannot paint itself is left out; the print goes on
+        }
+    } else if (!PaintControlPicture(Control, bitmap)) {
+        return;
     }
     site->GetSurface()->Draw(position.X, position.Y, &bitmap);
 }
