@@ -336,6 +336,16 @@ void AppendPdfString(std::string &Out, std::string_view Text) {
     Out.resize(static_cast<size_t>(FormatPdfString(Out.data() + start, Text) - Out.data()));
 }
 
+bool FitsCp1252(std::string_view Text) {
+    for (size_t i = 0; i < Text.size();) {
+        if (static_cast<unsigned char>(Text[i]) < 0x80)
+            ++i;
+        else if (UnicodeToCp1252(Utf8Decode(Text, i)) < 0)
+            return false;
+    }
+    return true;
+}
+
 void AppendPdfName(std::string &Out, std::string_view Name) {
     static constexpr std::string_view delimiters = "()<>[]{}/%#";
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -594,15 +604,25 @@ void TKPPDFFilter::TWriter::WriteInfo() {
     WriteLn("/CreationDate(" + PDF_CurrentDateTimeStr() + ")");
     const TKPPDFFilterDocumentInfo &info = *F.FDocumentInfo;
     const std::pair<const char *, const std::string *> entries[] = {
-        {"/Title(", &info.GetTitle()},     {"/Subject(", &info.GetSubject()},
-        {"/Author(", &info.GetAuthor()},   {"/Keywords(", &info.GetKeyWords()},
-        {"/Creator(", &info.GetCreator()}, {"/Producer(", &info.GetProducer()}};
+        {"/Title", &info.GetTitle()},     {"/Subject", &info.GetSubject()},
+        {"/Author", &info.GetAuthor()},   {"/Keywords", &info.GetKeyWords()},
+        {"/Creator", &info.GetCreator()}, {"/Producer", &info.GetProducer()}};
     for (const auto &[key, value] : entries) {
         if (value->empty())
             continue;
         std::string line = key;
-        AppendPdfString(line, Utf8ToCp1252(*value));
-        line += ')';
+        if (FitsCp1252(*value)) {
+            line += '(';
+            AppendPdfString(line, Utf8ToCp1252(*value));
+            line += ')';
+        } else {
+            // Any other text is a Unicode text string: UTF-16BE after its byte order mark.
+            line += "<FEFF";
+            for (const char16_t unit : Utf8ToUtf16(*value))
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    line += "0123456789ABCDEF"[(unit >> shift) & 15];
+            line += '>';
+        }
         WriteLn(line);
     }
     EndObj();

@@ -337,23 +337,6 @@ void TKPPDFFilter::TWriter::WriteImageObject(const TKPGraphicObject &Image) {
 // ---------------------------------------------------------------------------------------------
 // Texts
 
-namespace {
-
-bool FitsCp1252(const std::string &Text) {
-    for (size_t i = 0; i < Text.size();) {
-        const auto byte = static_cast<unsigned char>(Text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        if (UnicodeToCp1252(Utf8Decode(Text, i)) < 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
     const std::string display = Text.GetDisplayText();
     if (display.empty())

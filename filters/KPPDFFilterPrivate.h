@@ -32,6 +32,8 @@ void AppendPdfNumber(std::string &Out, double X);
 // Appends the bytes of Text as string-literal content: "(", ")" and "\" escaped, bytes below 32
 // and 127 as a backslash and three octal digits.
 void AppendPdfString(std::string &Out, std::string_view Text);
+// Whether cp1252 holds every character of the UTF-8 Text.
+bool FitsCp1252(std::string_view Text);
 // Appends Name as the characters of a PDF name after its "/": bytes outside "!".."~" and the
 // delimiters ( ) < > [ ] { } / % # as "#" and two hexadecimal digits; NUL, which no name may
 // hold, is left out.

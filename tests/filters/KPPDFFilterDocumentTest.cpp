@@ -73,7 +73,7 @@ TEST(PDFDocument, DocumentInformationIsEncodedLikeEveryText) {
     filter.SetFileName(folder.File("info.pdf"));
     TKPPDFFilterDocumentInfo *info = filter.GetDocumentInfo();
     info->SetTitle("Sales (2024) \\ draft (");
-    info->SetSubject("Quarter");
+    info->SetSubject("\xd0\x9a\xd0\xb2\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0\xd0\xbb \xe5\xad\xa3\xf0\x9f\x93\x88");
     info->SetAuthor("Zo\xc3\xab");
     info->SetKeyWords("a, b");
     info->SetCreator("");
@@ -84,6 +84,11 @@ TEST(PDFDocument, DocumentInformationIsEncodedLikeEveryText) {
     const TToolResult pdfinfo = RunTool("pdfinfo " + Quoted(folder.File("info.pdf")));
     EXPECT_TRUE(HasField(pdfinfo.Output, "Title", "Sales (2024) \\ draft (")) << pdfinfo.Output;
     EXPECT_TRUE(HasField(pdfinfo.Output, "Author", "Zo\xc3\xab")) << pdfinfo.Output;
+    // A text beyond cp1252 comes out as written, a character beyond the first plane included.
+    EXPECT_TRUE(
+        HasField(pdfinfo.Output, "Subject",
+                 "\xd0\x9a\xd0\xb2\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0\xd0\xbb \xe5\xad\xa3\xf0\x9f\x93\x88"))
+        << pdfinfo.Output;
     EXPECT_TRUE(HasField(pdfinfo.Output, "Keywords", "a, b")) << pdfinfo.Output;
     EXPECT_TRUE(HasField(pdfinfo.Output, "Producer", "KPLib")) << pdfinfo.Output;
     EXPECT_TRUE(Lacks(pdfinfo.Output, "Creator:")) << "an empty entry is left out";
