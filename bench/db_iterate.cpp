@@ -1,14 +1,42 @@
 // Iterates a 1,000,000-row SQLite table of five fields, reading each field's display text, and
-// reports rows per second and the peak resident memory (which must not grow with the rows).
+// reports rows per second and the peak resident memory (which must not grow with the rows). Its
+// yardstick is a bare loop of SQLite's own interface reading the same query's cells as text, run
+// in the same process before the data set: the data set's time is given beside it as a ratio.
 #include "BenchSupport.h"
 #include "platform/SQLDataSet.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <unistd.h>
+
+namespace {
+
+constexpr const char *Query = "SELECT id, name, amount, placed, flag FROM t";
+
+// The floor: sqlite3_step and sqlite3_column_text over every cell, nothing else.
+double BareLoopSeconds(const std::string &path, size_t &bytes) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, Query, -1, &statement, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        for (int i = 0; i < 5; ++i)
+            if (const unsigned char *text = sqlite3_column_text(statement, i))
+                bytes += std::strlen(reinterpret_cast<const char *>(text));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return seconds;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     const int rows = argc > 1 ? std::stoi(argv[1]) : 1000000;
@@ -20,11 +48,13 @@ int main(int argc, char **argv) {
     connection.ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :rows) "
                        "INSERT INTO t SELECT i, 'name ' || i, i * 1.25, '2024-01-01', i % 2 FROM n",
                        {{"rows", rows}});
+    size_t bareBytes = 0;
+    const double bare = BareLoopSeconds(path, bareBytes);
     const long before = bench::PeakResidentKiB();
 
     kp::TSQLDataSet set;
     set.SetConnection(&connection);
-    set.SetSQL("SELECT id, name, amount, placed, flag FROM t");
+    set.SetSQL(Query);
     set.AddField("id", kp::TFieldType::ftInteger);
     set.AddField("name", kp::TFieldType::ftString);
     set.AddField("amount", kp::TFieldType::ftCurrency);
@@ -44,6 +74,9 @@ int main(int argc, char **argv) {
 
     std::cout << "rows read:            " << count << " (" << bytes << " bytes of display text)\n"
               << "rows per second:      " << static_cast<long>(count / seconds) << "\n"
+              << "data set:             " << seconds << " s\n"
+              << "bare SQLite loop:     " << bare << " s (" << bareBytes << " bytes of text)\n"
+              << "against the bare loop " << seconds / bare << " x\n"
               << "peak RSS before walk: " << before / 1024 << " MiB\n"
               << "peak RSS after walk:  " << bench::PeakResidentKiB() / 1024 << " MiB\n";
     return count == rows ? 0 : 1;

@@ -746,6 +746,25 @@ TDecimal MaskedValue(const TFloatMask &m, double value, int &exponent) {
     return RoundDecimal(d, m.FracPlaces);
 }
 
+// A format's sections parsed (positive; negative and zero where given). A report formats every
+// row's cells with the same few formats, so each thread keeps the last one it parsed.
+struct TParsedFormat {
+    std::string Format;
+    std::vector<TFloatMask> Masks;
+    bool Has(size_t Section) const { return Masks.size() > Section && !Masks[Section].Text.empty(); }
+};
+
+const TParsedFormat &ParsedFormat(std::string_view format) {
+    thread_local TParsedFormat last;
+    if (last.Format != format || last.Masks.empty()) {
+        last.Format.assign(format);
+        last.Masks.clear();
+        for (const std::string &section : MaskSections(format))
+            last.Masks.push_back(ParseMask(section));
+    }
+    return last;
+}
+
 } // namespace
 
 std::string FormatFloat(std::string_view format, double value) {
@@ -753,19 +772,17 @@ std::string FormatFloat(std::string_view format, double value) {
         return NonFiniteText(value);
     if (format.empty())
         return FloatToStr(value);
-    const std::vector<std::string> sections = MaskSections(format);
-    TFloatMask mask = ParseMask(sections[0]);
+    const TParsedFormat &parsed = ParsedFormat(format);
+    const TFloatMask &mask = parsed.Masks[0];
     int exponent = 0;
     TDecimal d = MaskedValue(mask, value, exponent);
-    if (d.IsZero() && sections.size() > 2 && !sections[2].empty()) {
-        mask = ParseMask(sections[2]);
-        d = MaskedValue(mask, value, exponent);
-        return ApplyMask(mask, d, exponent, false);
+    if (d.IsZero() && parsed.Has(2)) {
+        d = MaskedValue(parsed.Masks[2], value, exponent);
+        return ApplyMask(parsed.Masks[2], d, exponent, false);
     }
-    if (d.Negative && sections.size() > 1 && !sections[1].empty()) {
-        mask = ParseMask(sections[1]);
-        d = MaskedValue(mask, value, exponent);
-        return ApplyMask(mask, d, exponent, false);
+    if (d.Negative && parsed.Has(1)) {
+        d = MaskedValue(parsed.Masks[1], value, exponent);
+        return ApplyMask(parsed.Masks[1], d, exponent, false);
     }
     return ApplyMask(mask, d, exponent, true);
 }
@@ -945,8 +962,8 @@ bool HasAmPm(std::string_view f) {
             quote = f[i] == quote ? 0 : quote;
         } else if (f[i] == '"' || f[i] == '\'') {
             quote = f[i];
-        } else if (StartsWithText(f, i, "am/pm") || StartsWithText(f, i, "a/p") ||
-                   StartsWithText(f, i, "ampm")) {
+        } else if (AsciiLower(f[i]) == 'a' && (StartsWithText(f, i, "am/pm") || StartsWithText(f, i, "a/p") ||
+                                               StartsWithText(f, i, "ampm"))) {
             return true;
         }
     }
@@ -970,17 +987,19 @@ public:
                 i = stop == f.size() ? stop : stop + 1;
                 continue;
             }
-            if (StartsWithText(f, i, "am/pm")) {
+            // Only an "a" can open a marker: the common formats pay for no text compare.
+            const bool marker = lc == 'a';
+            if (marker && StartsWithText(f, i, "am/pm")) {
                 FOut += FParts.Hour < 12 ? (c == 'a' ? "am" : "AM") : (c == 'a' ? "pm" : "PM");
                 i += 5;
                 continue;
             }
-            if (StartsWithText(f, i, "a/p")) {
+            if (marker && StartsWithText(f, i, "a/p")) {
                 FOut += FParts.Hour < 12 ? (c == 'a' ? "a" : "A") : (c == 'a' ? "p" : "P");
                 i += 3;
                 continue;
             }
-            if (StartsWithText(f, i, "ampm")) {
+            if (marker && StartsWithText(f, i, "ampm")) {
                 FOut += FParts.Hour < 12 ? "AM" : "PM";
                 i += 4;
                 continue;
