@@ -58,6 +58,22 @@ bool DrawShape(TCanvas &Canvas, const TKPGraphicObject &Object, const TKPMetaRec
         Canvas.Polygon(RelativePoints(polygon->Points, Area));
         return true;
     }
+    if (const auto *line = dynamic_cast<const TKPLineObject *>(&Object)) {
+        SetShapePen(Canvas, line->Pen);
+        SetShapeBrush(Canvas, line->Brush);
+        Canvas.MoveTo(ClampToInt(int64_t(line->FromPoint.X) - Area.Left),
+                      ClampToInt(int64_t(line->FromPoint.Y) - Area.Top));
+        CanvasLineToEx(Canvas, ClampToInt(int64_t(line->ToPoint.X) - Area.Left),
+                       ClampToInt(int64_t(line->ToPoint.Y) - Area.Top));
+        return true;
+    }
+    if (const auto *rectangle = dynamic_cast<const TKPRectangleObject *>(&Object)) {
+        SetShapePen(Canvas, rectangle->Pen);
+        SetShapeBrush(Canvas, rectangle->Brush);
+        Canvas.Rectangle(left, top, std::max(ClampToInt(int64_t(bounds.Right) - Area.Left), left + 1),
+                         std::max(ClampToInt(int64_t(bounds.Bottom) - Area.Top), top + 1));
+        return true;
+    }
     if (const auto *polyline = dynamic_cast<const TKPPolylineObject *>(&Object)) {
         SetShapePen(Canvas, polyline->Pen);
         Canvas.Polyline(RelativePoints(polyline->Points, Area));

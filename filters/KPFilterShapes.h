@@ -1,7 +1,7 @@
 // Shapes as pictures. The HTML and the dot-matrix filters cannot draw ellipses, polygons,
-// polylines or single pixels in their own terms, so they draw them into a white bitmap of the
-// part of the page they show in and write that bitmap as they write pictures. The part that
-// shows, of a clip rectangle or of the page, is a rectangle's intersection with it.
+// polylines, single pixels, slanted lines or hatched rectangles in their own terms, so they draw them into a
+// white bitmap of the part of the page they show in and write that bitmap as they write pictures. The part
+// that shows, of a clip rectangle or of the page, is a rectangle's intersection with it.
 #pragma once
 
 #include "foundation/KPGraphicObjects.h"
@@ -22,8 +22,9 @@ inline bool IsEmptyMetaRect(const TKPMetaRect &R) {
 }
 
 // A 32-bit white bitmap of Area (page pixels) with the shape drawn into it where it lies on the
-// page: the pen (colour, style, width unscaled) for every kind, the brush for ellipses and
-// polygons, a pixel as the one pixel in its colour. Null for any other kind and for an empty Area.
+// page: the pen (colour, style, width unscaled) for every kind, the brush for ellipses, polygons
+// and rectangles (and the gaps of a styled line), a pixel as the one pixel in its colour. Null for any other
+// kind and for an empty Area.
 std::unique_ptr<TBitmap> NewShapeBitmap(const TKPGraphicObject &Object, const TKPMetaRect &Area);
 
 } // namespace kp

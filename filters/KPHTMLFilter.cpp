@@ -36,6 +36,15 @@ constexpr std::array<std::string_view, 96> Latin1Entities = {
     "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
+// Whether a numeric reference gives the character back. HTML refuses references to surrogates,
+// noncharacters and code points beyond Unicode, and reads those of the C1 controls as cp1252.
+bool Referable(char32_t Ch) {
+    const bool c1 = Ch >= 0x80 && Ch <= 0x9F;
+    const bool surrogate = Ch >= 0xD800 && Ch <= 0xDFFF;
+    const bool nonCharacter = (Ch >= 0xFDD0 && Ch <= 0xFDEF) || (Ch & 0xFFFE) == 0xFFFE;
+    return !c1 && !surrogate && !nonCharacter && Ch <= 0x10FFFF;
+}
+
 // A font name as the content of a CSS string: quotation marks and backslashes escaped, and
 // whatever could end the style block or lies beyond ASCII as a hexadecimal escape.
 std::string CssString(const std::string &Text) {
@@ -50,6 +59,21 @@ std::string CssString(const std::string &Text) {
             out += static_cast<char>(ch);
     }
     return out;
+}
+
+// The generic family of the face the platform finds for a font name, so that a browser without
+// the face keeps its kind.
+std::string GenericFamily(const std::string &Name) {
+    TFont font;
+    font.SetName(Name);
+    switch (font.GetPitchAndFamily() & 0xF0) {
+    case 0x10:
+        return "serif";
+    case 0x30:
+        return "monospace";
+    default:
+        return "sans-serif";
+    }
 }
 
 // Whole lines of a stream, without their line ends.
@@ -118,8 +142,10 @@ std::string EncodeISO(const std::string &Text) {
             out += static_cast<char>(ch);
         else if (ch >= 160 && ch <= 255)
             out.append("&").append(Latin1Entities[ch - 160]).append(";");
-        else
+        else if (Referable(ch))
             out += "&#" + IntToStr(static_cast<int64_t>(ch)) + ";";
+        else
+            out += "&#65533;";
     }
     return out;
 }
@@ -306,20 +332,23 @@ void TKPHTMLFilter::WritePageHeader(TKPBufferedOutput &F) {
     if (const std::string title = Pages != nullptr ? Pages->GetTitle() : std::string(); !title.empty())
         F.WriteLn("<title>" + EncodeISO(title) + "</title>");
     F.WriteLn("<style>");
-    if (FDocumentStyle == TKPHTMLDocumentStyle::dsCSS2) {
-        F.WriteLn("@media print");
-        F.WriteLn("{");
-        F.WriteLn(".nonprintable {display:none;}");
-        F.WriteLn("}");
-    }
+    // A sheet of paper is a page: of the page's size, without margins, and the navigation bar
+    // left out.
+    F.WriteLn("@page {size:" + IntToStr(FPrintSize.X) + "px " + IntToStr(FPrintSize.Y) + "px; margin:0;}");
+    F.WriteLn("body {margin:0;}");
+    F.WriteLn("@media print");
+    F.WriteLn("{");
+    F.WriteLn(".nonprintable {display:none;}");
+    F.WriteLn("}");
     for (int n = 0; n < FFontList->Count(); ++n) {
         // The name may hold "|" itself: size and colour are the key's last two fields.
         const std::string key = FFontList->Get(n);
         const size_t colorAt = key.rfind('|');
         const size_t sizeAt = key.rfind('|', colorAt - 1);
-        F.WriteLn("font.f" + IntToStr(n) + " {font-family:\"" + CssString(key.substr(0, sizeAt)) +
-                  "\"; font-size:" + key.substr(sizeAt + 1, colorAt - sizeAt - 1) + "pt; color:#" +
-                  key.substr(colorAt + 1) + "}");
+        const std::string name = key.substr(0, sizeAt);
+        F.WriteLn("font.f" + IntToStr(n) + " {font-family:\"" + CssString(name) + "\", " +
+                  GenericFamily(name) + "; font-size:" + key.substr(sizeAt + 1, colorAt - sizeAt - 1) +
+                  "pt; color:#" + key.substr(colorAt + 1) + "}");
     }
     F.WriteLn("</style>");
     F.WriteLn("</head>");
@@ -357,12 +386,11 @@ std::string TKPHTMLFilter::PageLink(int Index, const std::string &Text) const {
 }
 
 void TKPHTMLFilter::WritePageTools(TKPBufferedOutput &F) {
-    if (FDocumentStyle == TKPHTMLDocumentStyle::dsCSS2) {
-        if (FFileIndex < FFileCount - 1)
-            F.WriteLn("<div style=\"position:relative; page-break-after:always\"><br></div>");
+    // In one file the page blocks break the sheets themselves: a block of its own between them
+    // would print on a sheet of its own.
+    if (FDocumentStyle == TKPHTMLDocumentStyle::dsCSS2)
         return;
-    }
-    F.WriteLn("<div style=\"width:" + IntToStr(FPrintSize.X) + "px; height:20px\">");
+    F.WriteLn("<div class=\"nonprintable\" style=\"width:" + IntToStr(FPrintSize.X) + "px; height:20px\">");
     F.WriteLn("<table width=\"100%\" height=\"100%\">");
     F.WriteLn("<tr>");
     F.WriteLn("<td align=\"center\">");

@@ -1,9 +1,10 @@
 // The HTML save filter: every page becomes a white block of the document's page size, and every
 // drawing object an absolutely positioned element inside it: texts as blocks with a font class,
-// rules and rectangles as horizontal rules or coloured blocks, pictures and shapes (ellipses,
-// polygons, polylines) as picture files referenced by image elements. In the style dsCSS2 all
-// pages go into one file, separated by page breaks; in dsOldStyle each page goes into a file of
-// its own (rep.htm, rep1.htm, rep2.htm, ...) with a navigation bar.
+// pixels, straight lines and rectangles as blocks with their colours and borders where the page
+// paints them, pictures and shapes (ellipses, polygons, polylines, slanted lines) as picture files
+// referenced by image elements. In the style dsCSS2 all pages go into one file; in dsOldStyle
+// each page goes into a file of its own (rep.htm, rep1.htm, rep2.htm, ...) with a navigation bar.
+// A browser prints each page on a sheet of its own, of the page's size.
 //
 // Pages are first collected in a temporary work file and split into the output files when the
 // document ends, so that the style block of each file lists the font classes of the whole
@@ -40,8 +41,9 @@ using TKPHTMLSaveGraphicEvent =
 // The colour as six upper-case hexadecimal digits, red, green, blue (system colours resolved).
 std::string ColorToHex(TColor Color);
 // Text as HTML element content: "&", "<" and ">" and the characters 160 to 255 of iso-8859-1 as
-// their named entities, every other character beyond ASCII as a numeric reference, control
-// characters as blanks; the double quotation mark stays.
+// their named entities, every other character beyond ASCII as a numeric reference (U+FFFD for
+// those HTML cannot reference: C1 controls, surrogates, noncharacters), control characters as
+// blanks; the double quotation mark stays.
 std::string EncodeISO(const std::string &Text);
 
 // Registers the filter with its published properties.

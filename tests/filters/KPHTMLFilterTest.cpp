@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace kp {
 namespace {
@@ -124,9 +126,10 @@ protected:
 
 // The blocks of the pages: relatively positioned, of the document's page size.
 constexpr const char *PageBlocks = "//body/div[starts-with(@style,'position:relative;width:')]";
-constexpr const char *PageBreaks = "//div[@style='position:relative; page-break-after:always']";
+// Every page block breaks the sheet after it.
+constexpr const char *PageBreaks = "//body/div[contains(@style,';break-after:page;')]";
 
-TEST_F(HTMLFilter, ThreePagesInOneFileWithPageBreaksBetweenThem) {
+TEST_F(HTMLFilter, ThreePagesInOneFileEachBreakingTheSheet) {
     for (const char *text : {"First", "Second", "Third"})
         TextOnPage(text);
     Run();
@@ -134,17 +137,19 @@ TEST_F(HTMLFilter, ThreePagesInOneFileWithPageBreaksBetweenThem) {
     EXPECT_EQ(Files(), std::vector<std::string>{"rep.htm"});
     EXPECT_EQ(ParseErrors(Path()), "");
     EXPECT_EQ(Count(Path(), PageBlocks), 3);
-    EXPECT_EQ(Count(Path(), PageBreaks), 2);
+    EXPECT_EQ(Count(Path(), PageBreaks), 3);
+    EXPECT_EQ(Count(Path(), "//body/div"), 3); // no blocks between the pages
     EXPECT_EQ(Count(Path(), "//html"), 1);
     EXPECT_EQ(XPath(Path(), "string((" + std::string(PageBlocks) + ")[3]//font)"), "Third");
-    // The breaks come between the pages, none after the last.
-    EXPECT_EQ(Count(Path(), "//body/div[last()][starts-with(@style,'position:relative;width:')]"), 1);
     const std::string html = Html();
     EXPECT_TRUE(Lacks(html, "<HTMLFilter.Page>"));
-    EXPECT_TRUE(Contains(
-        html, "<div style=\"position:relative;width:794px;height:1123px;background-color:#FFFFFF;\">\r\n"));
+    EXPECT_TRUE(Contains(html,
+                         "<div style=\"position:relative;width:794px;height:1123px;background-color:#FFFFFF;"
+                         "overflow:hidden;break-after:page;\">\r\n"));
     EXPECT_TRUE(Contains(html, "<meta name=\"GENERATOR\" content=\"TavrelReport 3.23\">\r\n"));
-    EXPECT_TRUE(Contains(html, "@media print\r\n{\r\n.nonprintable {display:none;}\r\n}\r\n"));
+    EXPECT_TRUE(Contains(
+        html, "<style>\r\n@page {size:794px 1123px; margin:0;}\r\nbody {margin:0;}\r\n@media print\r\n{"
+              "\r\n.nonprintable {display:none;}\r\n}\r\n"));
     const std::string footer = "</div>\r\n\r\n</body>\r\n\r\n</html>\r\n";
     EXPECT_EQ(html.substr(html.size() - footer.size()), footer);
 }
@@ -160,7 +165,9 @@ TEST_F(HTMLFilter, OldStyleGivesAFilePerPageWithANavigationBar) {
         EXPECT_EQ(ParseErrors(Path(name)), "") << name;
         EXPECT_EQ(Count(Path(name), PageBlocks), 1) << name;
         EXPECT_EQ(Count(Path(name), "//table"), 1) << name;
-        EXPECT_EQ(Count(Path(name), PageBreaks), 0) << name;
+        // The bar is not printed: a page prints on one sheet.
+        EXPECT_EQ(Count(Path(name), "//div[@class='nonprintable']/table"), 1) << name;
+        EXPECT_EQ(Count(Path(name), PageBreaks), 1) << name;
     }
     EXPECT_EQ(XPath(Path("rep1.htm"), "string(//font)"), "Second");
     // The first page: 1 plain, links to 2 and 3, then next and last.
@@ -173,7 +180,7 @@ TEST_F(HTMLFilter, OldStyleGivesAFilePerPageWithANavigationBar) {
     EXPECT_EQ(XPath(Path("rep2.htm"), "string(//a[1]/@href)"), "rep.htm");
     EXPECT_EQ(XPath(Path("rep2.htm"), "string(//a[2]/@href)"), "rep1.htm");
     EXPECT_EQ(Count(Path("rep2.htm"), "//a"), 4);
-    EXPECT_TRUE(Lacks(Html(), "@media print"));
+    EXPECT_TRUE(Contains(Html(), "\r\n.nonprintable {display:none;}\r\n"));
 }
 
 TEST_F(HTMLFilter, TheBarOfPage26Of30ShowsPages6To26) {
@@ -223,15 +230,34 @@ TEST_F(HTMLFilter, TextsAreEncodedAndReadBackAsWritten) {
 TEST(HTMLEncoding, EncodeISOTable) {
     const struct {
         std::string Text, Encoded;
-    } cases[] = {{"<>&", "&lt;&gt;&amp;"},     {"\xC2\xA0", "&nbsp;"},
-                 {"\xC3\xBF", "&yuml;"},       {"\xC3\xA9", "&eacute;"},
-                 {"\"quoted\"", "\"quoted\""}, {"line\r\nend\t", "line  end "},
-                 {"\xE2\x82\xAC", "&#8364;"},  {"\xF0\x9F\x98\x80", "&#128512;"},
-                 {"\xE9", "&#65533;"}};
+    } cases[] = {{"<>&", "&lt;&gt;&amp;"},
+                 {"\xC2\xA0", "&nbsp;"},
+                 {"\xC3\xBF", "&yuml;"},
+                 {"\xC3\xA9", "&eacute;"},
+                 {"\"quoted\"", "\"quoted\""},
+                 {"line\r\nend\t", "line  end "},
+                 {"\xE2\x82\xAC", "&#8364;"},
+                 {"\xF0\x9F\x98\x80", "&#128512;"},
+                 {"\xE9", "&#65533;"},
+                 // What HTML cannot reference: noncharacters, C1 controls.
+                 {"\xEF\xBF\xBF\xEF\xBF\xBE", "&#65533;&#65533;"},
+                 {"\xEF\xB7\x90\xEF\xB7\xAF", "&#65533;&#65533;"},
+                 {"\xF0\x9F\xBF\xBF\xF4\x8F\xBF\xBE", "&#65533;&#65533;"},
+                 {"\xC2\x80\xC2\x9F", "&#65533;&#65533;"},
+                 {"\xEF\xB7\xB0\xEF\xBF\xBD", "&#65008;&#65533;"}};
     for (const auto &c : cases)
         EXPECT_EQ(EncodeISO(c.Text), c.Encoded) << c.Text;
     EXPECT_EQ(ColorToHex(clRed), "FF0000");
     EXPECT_EQ(ColorToHex(RGB(1, 0xAB, 0x20)), "01AB20");
+}
+
+TEST_F(HTMLFilter, CharactersHTMLCannotReferenceAreReplacementCharacters) {
+    Owned.Store.SetTitle("title \xEF\xBF\xBF");
+    TextOnPage("a\xEF\xBF\xBF b\xEF\xBF\xBE c\xEF\xB7\x90 d\xC2\x85");
+    Run();
+    EXPECT_EQ(ParseErrors(Path()), "");
+    EXPECT_EQ(XPath(Path(), "string(//font)"), "a\xEF\xBF\xBD b\xEF\xBF\xBD c\xEF\xBF\xBD d\xEF\xBF\xBD");
+    EXPECT_EQ(XPath(Path(), "string(//title)"), "title \xEF\xBF\xBD");
 }
 
 TEST_F(HTMLFilter, TheTitleAndFontNamesCannotBreakThePage) {
@@ -245,8 +271,8 @@ TEST_F(HTMLFilter, TheTitleAndFontNamesCannotBreakThePage) {
     EXPECT_EQ(Count(Path(), "//script"), 0);
     EXPECT_EQ(Count(Path(), "//style"), 1);
     EXPECT_TRUE(Contains(
-        Html(),
-        "font.f0 {font-family:\"Evil\\\"}\\3C /style\\3E \\3C b\\3E \"; font-size:10pt; color:#000000}"))
+        Html(), "font.f0 {font-family:\"Evil\\\"}\\3C /style\\3E \\3C b\\3E \", sans-serif; font-size:10pt; "
+                "color:#000000}"))
         << Html();
 }
 
@@ -275,7 +301,8 @@ TEST_F(HTMLFilter, TextsAreClassedByFontAndPlacedByAlignment) {
     EXPECT_EQ(XPath(Path(), "string(//font[.='centre']/@class)"), "f1");
     EXPECT_EQ(Count(Path(), "//font[@class='f1']/b/u"), 1);
     const std::string html = Html();
-    EXPECT_TRUE(Contains(html, "font.f1 {font-family:\"Arial\"; font-size:10pt; color:#0000FF}\r\n"));
+    EXPECT_TRUE(
+        Contains(html, "font.f1 {font-family:\"Arial\", sans-serif; font-size:10pt; color:#0000FF}\r\n"));
     EXPECT_TRUE(Contains(
         html, "\r\n<div style=\"position:absolute;left:100px;top:100px;\"><font class=\"f0\">left</font>"));
     // Right and centred texts begin where their measured width puts them.
@@ -309,7 +336,7 @@ TEST_F(HTMLFilter, ClearBrushesWriteNoBackgroundAndSolidOnesDo) {
     const std::string html = Html();
     EXPECT_TRUE(Contains(html, "\r\n<div style=\"position:absolute;left:10px;top:10px;\"><font"));
     EXPECT_TRUE(Contains(html, "<div style=\"position:absolute;left:5px;top:300px;width:45px;height:20px;;"
-                               "background-color:#FFFF00\"></div>\r\n"));
+                               "background-color:#FFFF00;\"></div>\r\n"));
     EXPECT_TRUE(Contains(
         html, "<div style=\"position:absolute;left:10px;top:40px;width:80px;height:20px;;"
               "background-color:#FFFF00;\"></div><div style=\"position:absolute;left:10px;top:40px;\">"));
@@ -332,38 +359,147 @@ TEST_F(HTMLFilter, ElementsReachingOutsideTheClipAreClipped) {
     EXPECT_TRUE(Contains(html, "left:150px;top:150px;clip:rect(0px 50px 20px 0px)\"><font class=\"f0\">half"))
         << html;
     EXPECT_TRUE(Contains(html, "left:120px;top:120px;\"><font class=\"f0\">inside"));
-    // A line's bounds take in its pen: one pixel beyond each end.
-    EXPECT_TRUE(Contains(html, "<hr style=\"position:absolute;left:49px;top:109px;width:102px;height:2px;"
-                               "clip:rect(0px 102px 2px 51px);color:#000000;\">"))
+    // A line is the pixels it paints: from its start up to its end.
+    EXPECT_TRUE(Contains(html, "<div style=\"position:absolute;left:50px;top:110px;width:100px;height:1px;"
+                               "clip:rect(0px 100px 1px 50px);background-color:#000000;\"></div>"))
         << html;
     EXPECT_TRUE(Contains(html, "left:150px;top:300px;\"><font class=\"f0\">after"));
 }
 
-TEST_F(HTMLFilter, PixelsLinesAndRectanglesAreRulesPolygonsArePictures) {
+// A pen of Width and Style in Color, the brush solid in BrushColor or clear.
+void SetPaint(TKPGraphicSurface &Page, TColor Color, int Width = 1, TPenStyle Style = TPenStyle::psSolid,
+              std::optional<TColor> BrushColor = std::nullopt) {
+    Page.GetPen()->SetColor(Color);
+    Page.GetPen()->SetWidth(Width);
+    Page.GetPen()->SetStyle(Style);
+    Page.GetBrush()->SetStyle(BrushColor ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+    if (BrushColor)
+        Page.GetBrush()->SetColor(*BrushColor);
+}
+
+TEST_F(HTMLFilter, PixelsStraightLinesAndRectanglesAreBoxesOfThePixelsThePagePaints) {
     TKPGraphicSurface &page = AddPage();
-    page.SetPixels(7, 8, clRed);
-    page.GetBrush()->SetColor(clLime);
-    page.Rectangle(10, 20, 110, 70);
-    page.GetPen()->SetColor(clBlue);
+    const struct {
+        std::function<void()> Draw;
+        std::string Box; // after "position:absolute;"
+    } cases[] = {
+        {[&] { page.SetPixels(7, 8, clRed); },
+         "left:7px;top:8px;width:1px;height:1px;;background-color:#FF0000;"},
+        // A one-pixel pen leaves out the end point, whichever way the line runs.
+        {[&] {
+             SetPaint(page, clBlue);
+             page.MoveTo(300, 100);
+             page.LineTo(200, 100);
+         },
+         "left:201px;top:100px;width:100px;height:1px;;background-color:#0000FF;"},
+        {[&] { page.LineTo(200, 150); },
+         "left:200px;top:100px;width:1px;height:50px;;background-color:#0000FF;"},
+        // A wide pen is centred on the line and reaches beyond its ends.
+        {[&] {
+             SetPaint(page, clRed, 3);
+             page.MoveTo(50, 200);
+             page.LineTo(50, 260);
+         },
+         "left:49px;top:199px;width:3px;height:63px;;background-color:#FF0000;"},
+        // Dashes are a dashed border; their gaps show a solid brush.
+        {[&] {
+             SetPaint(page, clBlue, 1, TPenStyle::psDash);
+             page.MoveTo(400, 50);
+             page.LineTo(500, 50);
+         },
+         "left:400px;top:50px;width:100px;height:1px;;box-sizing:border-box;border-top:1px dashed "
+         "#0000FF;\""},
+        {[&] {
+             SetPaint(page, clBlue, 1, TPenStyle::psDot, clYellow);
+             page.MoveTo(400, 60);
+             page.LineTo(400, 90);
+         },
+         "left:400px;top:60px;width:1px;height:30px;;box-sizing:border-box;border-left:1px dotted #0000FF;"
+         "background-color:#FFFF00;"},
+        {[&] {
+             SetPaint(page, clBlack, 1, TPenStyle::psSolid, clLime);
+             page.Rectangle(10, 20, 110, 70);
+         },
+         "left:10px;top:20px;width:100px;height:50px;;box-sizing:border-box;border:1px solid #000000;"
+         "background-color:#00FF00;"},
+        {[&] {
+             SetPaint(page, clRed, 4);
+             page.Rectangle(600, 600, 700, 650);
+         },
+         "left:598px;top:598px;width:103px;height:53px;;box-sizing:border-box;border:4px solid #FF0000;\""},
+        {[&] {
+             SetPaint(page, clRed, 4, TPenStyle::psInsideFrame, clBlue);
+             page.Rectangle(600, 700, 700, 750);
+         },
+         "left:600px;top:700px;width:100px;height:50px;;box-sizing:border-box;border:4px solid #FF0000;"
+         "background-color:#0000FF;"},
+        {[&] {
+             SetPaint(page, clRed, 1, TPenStyle::psClear, clYellow);
+             page.Rectangle(600, 800, 700, 850);
+         },
+         "left:600px;top:800px;width:100px;height:50px;;background-color:#FFFF00;\""},
+    };
+    for (const auto &c : cases)
+        c.Draw();
+    // Nothing shows: no element.
+    SetPaint(page, clRed, 1, TPenStyle::psClear);
+    page.Rectangle(600, 900, 700, 950);
+    SetPaint(page, clRed);
+    page.MoveTo(10, 1000);
+    page.LineTo(10, 1000);
+    Run();
+    EXPECT_EQ(ParseErrors(Path()), "");
+    const std::string html = Html();
+    for (const auto &c : cases)
+        EXPECT_TRUE(Contains(html, "<div style=\"position:absolute;" + c.Box)) << c.Box << "\n" << html;
+    EXPECT_EQ(Count(Path(), "//div[contains(@style,'position:absolute')]"),
+              static_cast<int>(std::size(cases)));
+    EXPECT_TRUE(Lacks(html, "<hr"));
+}
+
+TEST_F(HTMLFilter, SlantedLinesHatchesAndPolygonsArePictures) {
+    TKPGraphicSurface &page = AddPage();
+    SetPaint(page, clBlue);
     page.MoveTo(300, 100);
     page.LineTo(200, 50);
+    SetPaint(page, clRed, 5);
+    page.MoveTo(100, 300);
+    page.LineTo(150, 340);
+    page.GetBrush()->SetStyle(TBrushStyle::bsCross);
+    page.GetBrush()->SetColor(clBlue);
+    page.GetPen()->SetWidth(1);
+    page.Rectangle(300, 300, 340, 330);
+    SetPaint(page, clBlack);
     page.Polygon({TPoint{400, 400}, TPoint{440, 400}, TPoint{420, 430}}, 2);
     page.Polyline({TPoint{500, 500}, TPoint{540, 520}}, 1);
     Run();
     EXPECT_EQ(ParseErrors(Path()), "");
-    const std::string html = Html();
-    EXPECT_TRUE(Contains(
-        html, "<hr style=\"position:absolute;left:7px;top:8px;width:1px;height:1px;;color:#FF0000;\">"))
-        << html;
-    EXPECT_TRUE(Contains(
-        html, "<hr style=\"position:absolute;left:10px;top:20px;width:100px;height:50px;;color:#00FF00;\">"));
-    // A line writes its bounds, whichever way it runs.
-    EXPECT_TRUE(Contains(
-        html,
-        "<hr style=\"position:absolute;left:199px;top:49px;width:102px;height:52px;;color:#0000FF;\">"));
-    EXPECT_EQ(Count(Path(), "//img"), 2);
-    EXPECT_EQ(PictureInfo(Path("rep-img1.bmp")), "bmp 42 32 32\n");
-    EXPECT_EQ(PictureInfo(Path("rep-img2.bmp")), "bmp 42 22 32\n");
+    EXPECT_EQ(Count(Path(), "//img"), 5);
+    // A slanted line's picture is its bounds, and half a wide pen's width beyond them.
+    EXPECT_EQ(XPath(Path(), "string(//img[@src='rep-img1.bmp']/../@style)"),
+              "position:absolute;left:199px;top:49px;width:102px;height:52px;");
+    EXPECT_EQ(XPath(Path(), "string(//img[@src='rep-img2.bmp']/../@style)"),
+              "position:absolute;left:97px;top:297px;width:56px;height:46px;");
+    EXPECT_EQ(PictureInfo(Path("rep-img3.bmp")), "bmp 40 30 32\n");
+    EXPECT_EQ(PictureInfo(Path("rep-img4.bmp")), "bmp 42 32 32\n");
+    EXPECT_EQ(PictureInfo(Path("rep-img5.bmp")), "bmp 42 22 32\n");
+    // The line is drawn from corner to corner, the hatch leaves gaps.
+    TBitmap line;
+    line.LoadFromFile(Path("rep-img1.bmp"));
+    EXPECT_EQ(line.GetCanvas()->GetPixel(101, 51), clBlue);
+    EXPECT_EQ(line.GetCanvas()->GetPixel(51, 26), clBlue);
+    EXPECT_EQ(line.GetCanvas()->GetPixel(1, 50), clWhite);
+    TBitmap hatch;
+    hatch.LoadFromFile(Path("rep-img3.bmp"));
+    EXPECT_EQ(hatch.GetCanvas()->GetPixel(0, 0), clRed);
+    int white = 0;
+    int blue = 0;
+    for (int x = 1; x < 39; ++x) {
+        white += hatch.GetCanvas()->GetPixel(x, 15) == clWhite ? 1 : 0;
+        blue += hatch.GetCanvas()->GetPixel(x, 15) == clBlue ? 1 : 0;
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_GT(blue, 2);
 }
 
 TEST_F(HTMLFilter, APictureOnTenPagesIsWrittenOnceAndShapesShareTheirFiles) {
@@ -484,7 +620,8 @@ TEST_F(HTMLFilter, ALaterDocumentListsTheFontsOfTheEarlierOnes) {
     other.Store.Add(second);
     FilterPages(&other.Store, &Filter, 1, -1, false);
     const std::string html = Html();
-    EXPECT_TRUE(Contains(html, "font.f0 {font-family:\"Courier New\"; font-size:10pt; color:#000000}"));
+    EXPECT_TRUE(
+        Contains(html, "font.f0 {font-family:\"Courier New\", monospace; font-size:10pt; color:#000000}"));
     EXPECT_TRUE(Contains(html, "font.f1 {font-family:\"Arial\""));
     EXPECT_EQ(XPath(Path(), "string(//font/@class)"), "f1");
 }
