@@ -234,8 +234,20 @@ TKPXLSPaperSizeType PaperSizeOf(const TKPGraphicSurface &Page) {
     return static_cast<TKPXLSPaperSizeType>(code);
 }
 
+// The sheet's paper in centimetres, oriented as the page: the page's paper, else its pixels.
+void PaperCentimetres(const TKPGraphicSurface &Page, const TPageScale &Scale, double &Width, double &Height) {
+    const double shorter = std::min(Page.GetPaperWidth(), Page.GetPaperHeight()) / 10;
+    const double longer = std::max(Page.GetPaperWidth(), Page.GetPaperHeight()) / 10;
+    const bool landscape = Page.Width > Page.Height;
+    Width = shorter > 0 ? (landscape ? longer : shorter) : Scale.Centimetres(Page.Width);
+    Height = shorter > 0 ? (landscape ? shorter : longer) : Scale.Centimetres(Page.Height);
+}
+
+// Room kept at the right and the bottom, so that sizes rounded by a reader still fit the page.
+constexpr double RoundingRoom = 0.1;
+
 // The workbook's setup with the page's paper and orientation, and margins that put the cells where
-// the page has its texts: a sheet prints as its page.
+// the page has its texts: a sheet prints as its page, at its own size.
 void SetUpSheet(TKPXLSWorksheet &Sheet, const TKPGraphicSurface &Page, const TPageScale &Scale,
                 const TEdgeList &Cols, const TEdgeList &Rows) {
     TKPXLSPageSetup setup;
@@ -244,10 +256,13 @@ void SetUpSheet(TKPXLSWorksheet &Sheet, const TKPGraphicSurface &Page, const TPa
     setup.SetOrientation(Page.Width > Page.Height ? TKPXLSOrientationType::orLandscape
                                                   : TKPXLSOrientationType::orPortrait);
     if (!Cols.empty() && !Rows.empty()) {
+        double width = 0, height = 0;
+        PaperCentimetres(Page, Scale, width, height);
+        const auto room = [](double Centimetres) { return std::max(0.0, Centimetres - RoundingRoom); };
         setup.SetLeftMargin(Scale.Centimetres(Cols.front().Position));
-        setup.SetRightMargin(Scale.Centimetres(Page.Width - (Cols.back().Position + Cols.back().Size)));
         setup.SetTopMargin(Scale.Centimetres(Rows.front().Position));
-        setup.SetBottomMargin(Scale.Centimetres(Page.Height - (Rows.back().Position + Rows.back().Size)));
+        setup.SetRightMargin(room(width - Scale.Centimetres(Cols.back().Position + Cols.back().Size)));
+        setup.SetBottomMargin(room(height - Scale.Centimetres(Rows.back().Position + Rows.back().Size)));
     }
     Sheet.SetPageSetup(setup);
 }

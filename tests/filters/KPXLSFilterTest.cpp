@@ -288,6 +288,86 @@ TEST_F(XLSFilter, CalcShowsNumberCellsAsTheirTextsRead) {
     }
 }
 
+// A listing whose record numbers stand right-aligned in boxes that reach under the names beside
+// them: Calc shows every text of every page, numbers as they read.
+TEST_F(XLSFilter, CalcShowsEveryTextOfAListing) {
+    if (!HaveCalc())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    constexpr int Pages = 3, Rows = 40;
+    const auto number = [](int Page, int Row) { return IntToStr(Page * Rows + Row + 1); };
+    const auto name = [](int Page, int Row) { return "Customer " + IntToStr(Page) + "-" + IntToStr(Row); };
+    const auto amount = [](int Page, int Row) { return "1," + IntToStr(100 + Page * Rows + Row) + ".50"; };
+    for (int p = 0; p < Pages; ++p) {
+        TKPGraphicSurface *page = TextPage();
+        for (int r = 0; r < Rows; ++r) {
+            const int top = 40 + r * 25;
+            AddText(*page, 20, top, 140, top + 20, number(p, r), 2);
+            AddText(*page, 100, top, 340, top + 20, name(p, r));
+            AddText(*page, 350, top, 450, top + 20, amount(p, r), 2);
+        }
+        Owned.Store.Add(page);
+    }
+    Filter.SetOptions({TKPXLSFilterOption::foFindValueCells});
+    Save();
+    const std::vector<TShownSheet> sheets = CalcSheets(Path, Pages);
+    ASSERT_EQ(sheets.size(), size_t(Pages));
+    for (int p = 0; p < Pages; ++p) {
+        ASSERT_EQ(sheets[p].size(), size_t(Rows)) << p;
+        for (int r = 0; r < Rows; ++r)
+            EXPECT_EQ(sheets[p][r], (std::vector<std::string>{number(p, r), name(p, r), amount(p, r)}))
+                << p << " " << r;
+    }
+}
+
+// Calc prints each sheet as its report page: one printed page per page, of the page's paper and
+// orientation, with the texts where the page has them: rows and columns measured at the page's
+// resolution (a page pixel is 3/4 of a point at 96 dots per inch), margins from the page.
+TEST_F(XLSFilter, CalcPrintsEachSheetAsItsPage) {
+    if (!HaveCalc())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const struct {
+        int Width, Height;
+        TKPMetaOrientation Orientation;
+    } pages[] = {{794, 1123, 1}, {1123, 794, 2}};
+    constexpr int Margin = 38, Pitch = 25, Column = 140;
+    std::vector<int> lastRows;
+    for (const auto &p : pages) {
+        TKPGraphicSurface *page = NewPage(p.Width, p.Height, p.Orientation);
+        page->GetFont()->SetName("Arial");
+        page->GetFont()->SetSize(10);
+        const int rows = (p.Height - 2 * Margin) / Pitch;
+        const int cols = (p.Width - 2 * Margin) / Column;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                AddText(*page, Margin + c * Column, Margin + r * Pitch, Margin + c * Column + 130,
+                        Margin + r * Pitch + 20,
+                        "p" + IntToStr(lastRows.size()) + "r" + IntToStr(r) + "c" + IntToStr(c));
+        lastRows.push_back(rows - 1);
+        Owned.Store.Add(page);
+    }
+    const TReading book = Save();
+    const TPrinted printed = CalcPrint(Path);
+    ASSERT_EQ(printed.Pages, 2) << book.Output.substr(0, 500);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const double points = 72.0 / 96;
+        EXPECT_NEAR(printed.Sizes[i].first, pages[i].Width * points, 2);
+        EXPECT_NEAR(printed.Sizes[i].second, pages[i].Height * points, 2);
+        const int lastCol = (pages[i].Width - 2 * Margin) / Column - 1;
+        const std::string name = "p" + IntToStr(i);
+        const TPrintedWord *first = printed.Find(name + "r0c0");
+        const TPrintedWord *last = printed.Find(name + "r" + IntToStr(lastRows[i]) + "c" + IntToStr(lastCol));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(first->Page, int(i) + 1);
+        EXPECT_EQ(last->Page, int(i) + 1);
+        EXPECT_NEAR(first->Left, Margin * points, 3);
+        EXPECT_NEAR(first->Top, Margin * points, 3);
+        EXPECT_NEAR(last->Left - first->Left, lastCol * Column * points, 3);
+        EXPECT_NEAR(last->Top - first->Top, lastRows[i] * Pitch * points, 3);
+    }
+}
+
 TEST_F(XLSFilter, WithoutFindValueCellsNumbersStayTexts) {
     TDecimalSeparator separator(',');
     AddText(Page(), 100, 100, 300, 120, "1.234,5");

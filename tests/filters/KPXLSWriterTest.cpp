@@ -297,6 +297,9 @@ TEST_F(XLSWriter, FontColoursFindTheirPlaceInThePalette) {
     EXPECT_EQ(fonts.back().U16(4), 9u);
 }
 
+// The workbook's page setup goes into every sheet without one of its own; a sheet with its own (the
+// filter gives each its page's paper, orientation and margins) gets that. A sheet fitted to a page
+// count says so in its options, or readers ignore the count.
 TEST_F(XLSWriter, ThePageSetupGoesIntoEverySheet) {
     TKPXLSPageSetup &setup = *Book().GetPageSetup();
     setup.SetLeftHeader("Left");
@@ -316,6 +319,12 @@ TEST_F(XLSWriter, ThePageSetupGoesIntoEverySheet) {
     setup.SetCenterVertically(true);
     Book().NewSheet();
     Book().NewSheet();
+    TKPXLSPageSetup own;
+    own.SetPaperSize(TKPXLSPaperSizeType::szPaperA3);
+    own.SetFitToPagesWide(false);
+    own.SetFitToPagesTall(false);
+    own.SetTopMargin(1.27);
+    Book().NewSheet()->SetPageSetup(own);
     const std::vector<TRecord> records = Write();
     const std::vector<TRecord> headers = RecordsOf(records, 0x0014);
     ASSERT_EQ(headers.size(), 2u);
@@ -330,7 +339,7 @@ TEST_F(XLSWriter, ThePageSetupGoesIntoEverySheet) {
     EXPECT_EQ(RecordsOf(records, 0x0083).front().U16(0), 0u);
     EXPECT_EQ(RecordsOf(records, 0x0084).front().U16(0), 1u);
     const std::vector<TRecord> setups = RecordsOf(records, 0x00A1);
-    ASSERT_EQ(setups.size(), 2u);
+    ASSERT_EQ(setups.size(), 3u);
     const TRecord &s = setups[0];
     ASSERT_EQ(s.Body.size(), 34u);
     EXPECT_EQ(s.U16(0), 1u);
@@ -342,7 +351,14 @@ TEST_F(XLSWriter, ThePageSetupGoesIntoEverySheet) {
     EXPECT_EQ(F64At(s, 16), 0.5);
     EXPECT_EQ(F64At(s, 24), 0.0);
     EXPECT_EQ(s.U16(32), 2u);
-    EXPECT_TRUE(Read().Has("sheets 2"));
+    EXPECT_EQ(setups[2].U16(0), 8u);
+    EXPECT_EQ(setups[2].U16(10), 0x02u);
+    EXPECT_EQ(F64At(RecordsOf(records, 0x0028)[2], 0), 0.5);
+    const std::vector<TRecord> options = RecordsOf(records, 0x0081);
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(options[0].U16(0), 0x04C1u | 0x0100u);
+    EXPECT_EQ(options[2].U16(0), 0x04C1u);
+    EXPECT_TRUE(Read().Has("sheets 3"));
 }
 
 TEST_F(XLSWriter, SizesBeyondTheirFieldsAreKeptToWhatTheFormatHolds) {

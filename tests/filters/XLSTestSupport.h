@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -191,6 +192,63 @@ inline std::vector<TShownSheet> CalcSheets(const std::string &Path, int SheetCou
         sheets.push_back(ParseCsv(ReadFileBytes(file)));
     }
     return sheets;
+}
+
+// A word of a printed page as pdftotext finds it, in points from the page's top left.
+struct TPrintedWord {
+    int Page = 0;
+    double Left = 0;
+    double Top = 0;
+    std::string Text;
+};
+
+// The pages Calc prints of the workbook (every sheet, each as its page setup says) and the words on
+// them; no pages when Calc or pdftotext failed.
+struct TPrinted {
+    int Pages = 0;
+    // Each page's width and height in points.
+    std::vector<std::pair<double, double>> Sizes;
+    std::vector<TPrintedWord> Words;
+
+    const TPrintedWord *Find(const std::string &Text) const {
+        const auto at =
+            std::find_if(Words.begin(), Words.end(), [&](const auto &W) { return W.Text == Text; });
+        return at != Words.end() ? &*at : nullptr;
+    }
+};
+
+inline double XmlNumber(const std::string &Line, const std::string &Name) {
+    const size_t at = Line.find(Name + "=\"");
+    double value = 0;
+    if (at != std::string::npos)
+        std::from_chars(Line.data() + at + Name.size() + 2, Line.data() + Line.size(), value);
+    return value;
+}
+
+inline TPrinted CalcPrint(const std::string &Path) {
+    const TTempFolder out;
+    const TToolResult result = CalcConvert(Path, "pdf", out);
+    const std::string pdf = out.File(std::filesystem::path(Path).stem().string() + ".pdf");
+    TPrinted printed;
+    if (!std::filesystem::exists(pdf)) {
+        ADD_FAILURE() << "Calc printed nothing: " << result.Output;
+        return printed;
+    }
+    std::istringstream lines(RunTool("pdftotext -bbox " + Quoted(pdf) + " -").Output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("<page ") != std::string::npos) {
+            ++printed.Pages;
+            printed.Sizes.emplace_back(XmlNumber(line, "width"), XmlNumber(line, "height"));
+        }
+        const size_t word = line.find("<word ");
+        if (word == std::string::npos)
+            continue;
+        const size_t from = line.find('>', word) + 1;
+        printed.Words.push_back({printed.Pages, XmlNumber(line, "xMin"), XmlNumber(line, "yMin"),
+                                 line.substr(from, line.find("</word>") - from)});
+    }
+    return printed;
 }
 
 } // namespace kp::test
