@@ -19,6 +19,7 @@
 #include "filters/KPFilters.h"
 #include "foundation/KPGraphicObjects.h"
 #include "platform/Classes.h"
+#include "platform/Graphics.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,22 +65,41 @@ protected:
     void DiscardOutput() override {}
 
 private:
-    // A drawing object of the page with the clip rectangle in force where the page draws it, and
-    // a text's font as its place in the font table.
+    // A drawing object of the page with the clip rectangle in force where the page draws it, its
+    // place in the page's drawing order, and how it is written.
     struct TItem {
         const TKPGraphicObject *Object = nullptr;
         TKPMetaRect Clip;
-        int FontIndex = -1;
+        int Order = 0;
+        void (*Write)(TKPRichFilter &Filter, const TItem &Item) = nullptr;
     };
+    struct TCollector;
 
     std::vector<TItem> GetObjList(const TKPGraphicSurface &Page);
-    void WriteItem(const TItem &Item);
-    void WriteDrawingObject(const TKPGraphicObject &Object);
-    void WriteText(const TKPTextObject &Text, const TKPMetaRect &Clip, int FontIndex);
-    void WritePicture(const TKPImageObject &Image, const TKPMetaRect &Clip);
+    // A drawing object as a shape (Props, the shape's words) holding its drawing-object form
+    // (Fallback) as the result for readers without shapes.
+    void WriteShape(const TKPMetaRect &Box, int Order, int Type, const std::string &Props,
+                    const std::string &Fallback);
+    void WritePixel(const TKPPixelObject &Pixel, const TItem &Item);
+    void WriteLine(const TKPLineObject &Line, const TItem &Item);
+    void WriteRectangle(const TKPRectangleObject &Rectangle, const TItem &Item);
+    void WriteFillRect(const TKPFillRectObject &Fill, const TItem &Item);
+    void WriteEllipse(const TKPEllipseObject &Ellipse, const TItem &Item);
+    void WritePolygon(const TKPPolygonObject &Polygon, const TItem &Item);
+    void WritePolyline(const TKPPolylineObject &Polyline, const TItem &Item);
+    void WritePoly(const TKPMetaPointArray &Points, const TKPMetaPen &Pen, const TKPMetaBrush *Brush,
+                   const TKPMetaRect &Bounds, int Order);
+    void WriteText(const TKPTextObject &Text, const TItem &Item);
+    void WritePicture(const TKPImageObject &Image, const TItem &Item);
     void WriteMetafile(const std::string &Dib, int Width, int Height);
     void WriteHeader(TKPBufferedOutput &Out);
+    int FontIndex(const std::string &Name);
+    // A colour's place in the colour table, which opens with the empty (default) entry.
+    int ColorIndex(const TKPMetaColor &Color);
+    int LineHeight(const TKPMetaFont &Font);
 
+    std::vector<TKPMetaColor> FColors;
+    std::unique_ptr<TBitmap> FMeasure;
     TStringList FFontNames;
     TKPWorkFile FWork;
     int FPaperWidth = 0;

@@ -114,9 +114,9 @@ std::string Hex32(uint32_t Value) {
 
 } // namespace
 
-void TKPRichFilter::WritePicture(const TKPImageObject &Image, const TKPMetaRect &Clip) {
+void TKPRichFilter::WritePicture(const TKPImageObject &Image, const TItem &Item) {
     const TKPMetaRect &r = Image.BoundsRect;
-    const TKPMetaRect v = IntersectMetaRect(r, Clip);
+    const TKPMetaRect v = IntersectMetaRect(r, Item.Clip);
     // What shows of the picture is what the frame holds, at the place where it shows.
     if (IsEmptyMetaRect(v))
         return;

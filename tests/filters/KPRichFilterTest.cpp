@@ -63,9 +63,12 @@ TEST_F(RichFilter, TwoPagesOfOneBoldTextEach) {
     EXPECT_EQ(LineWith("\\fonttbl"), "{\\fonttbl{");
     EXPECT_EQ(LineWith("\\fnil"), "\\f0\\fnil\\fcharset0 Arial;");
     // 90 pixels wide: Trunc(94.5) = 94, so the frame is 5 pixels wider.
-    EXPECT_EQ(LineWith("First"), "\\pard\\plain\\absw1425\\absh-300\\rin-1000\\pvpg\\posy150\\phpg\\posx150"
-                                 "{\\*\\flyanchor2\\flypage1}\\ql{\\f0\\fs20\\b First\\b0}\\par\\pard");
-    EXPECT_TRUE(Contains(Rtf, "\\par\\pard\r\n\\par\\page\\pard\\plain\\par\r\n\\pard\\plain\\absw1425"));
+    // The page's white brush behind the black text: colours 1 and 2.
+    EXPECT_EQ(doc.Colors, (std::vector<uint32_t>{0xFFFFFFFFu, 0x000000u, 0xFFFFFFu}));
+    EXPECT_EQ(LineWith("\\pard\\plain\\absw"),
+              "\\pard\\plain\\absw1425\\absh-300\\rin-1000\\pvpg\\posy150\\phpg\\posx150"
+              "{\\*\\flyanchor2\\flypage1}\\ql{\\f0\\fs20\\cf1\\cb2\\chcbpat2\\b First\\b0}\\par\\pard");
+    EXPECT_TRUE(Contains(Rtf, "\\par\\pard\r\n}}\r\n\\par\\page\\pard\\plain\\par\r\n{\\shp"));
     EXPECT_EQ(doc.Pages, 2);
     const TRtfParagraph *second = doc.FrameWithText("Second");
     ASSERT_NE(second, nullptr);
@@ -74,7 +77,8 @@ TEST_F(RichFilter, TwoPagesOfOneBoldTextEach) {
     EXPECT_EQ(Rtf.substr(0, start.size()), start);
     EXPECT_EQ(Rtf.substr(Rtf.size() - 7), "\\par}\r\n");
     EXPECT_TRUE(Contains(
-        Rtf, "}}\r\n\\paperw11910\r\n\\paperh16845\r\n\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n"));
+        Rtf, "}}\r\n{\\colortbl;\\red0\\green0\\blue0;\\red255\\green255\\blue255;}\r\n\\paperw11910\r\n"
+             "\\paperh16845\r\n\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n"));
     const std::string text = UnrtfText(Path());
     EXPECT_TRUE(Contains(text, "First")) << text;
     EXPECT_TRUE(Contains(text, "Second")) << text;
@@ -118,7 +122,7 @@ TEST_F(RichFilter, FramesWidenOnTheSideTheirTextRunsTo) {
     EXPECT_EQ(centre->Value("absw"), 95 * 15);
     EXPECT_TRUE(centre->Has("lin") && centre->Has("rin") && centre->Has("qc"));
     EXPECT_NE(LineWith("justified"), "");
-    EXPECT_TRUE(Contains(LineWith("justified"), "\\qj{\\f0\\fs20 justified text\\line}\\par\\pard"));
+    EXPECT_TRUE(Contains(Rtf, "\\qj{\\f0\\fs20\\cf1\\cb2\\chcbpat2 justified text\\line}\\par\\pard"));
     const TRtfParagraph *justified = doc.FrameWithText("justified text\n");
     ASSERT_NE(justified, nullptr);
     EXPECT_FALSE(justified->Has("lin") || justified->Has("rin"));
@@ -168,6 +172,81 @@ TEST_F(RichFilter, DrawingObjectsCarryTheirPensBrushesAndPoints) {
         Contains(LineWith("\\dppolyline"), "\\dppolycount2\\dpptx15\\dppty15\\dpptx615\\dppty315\\dplinedot"))
         << LineWith("\\dppolyline");
     EXPECT_TRUE(Lacks(LineWith("\\dppolyline"), "\\dpfill"));
+}
+
+TEST_F(RichFilter, TextsCarryTheirColoursFromOneTable) {
+    TKPGraphicSurface &page = AddPage();
+    page.GetBrush()->SetStyle(TBrushStyle::bsClear);
+    page.GetFont()->SetColor(clRed);
+    AddText(page, 10, 10, 100, 30, "red");
+    page.GetFont()->SetColor(RGB(0, 128, 255));
+    AddText(page, 10, 40, 100, 60, "sky");
+    page.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    page.GetBrush()->SetColor(RGB(1, 2, 3));
+    page.GetFont()->SetColor(clRed);
+    AddText(page, 10, 70, 100, 90, "on dark");
+    const TRtfDocument doc = Save();
+    EXPECT_EQ(doc.Colors, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFF0000u, 0x0080FFu, 0x010203u}));
+    const struct {
+        const char *Text;
+        int Fore;
+        int Back;
+    } cases[] = {{"red", 1, INT_MIN}, {"sky", 2, INT_MIN}, {"on dark", 1, 3}};
+    for (const auto &c : cases) {
+        const TRtfParagraph *frame = doc.FrameWithText(c.Text);
+        ASSERT_NE(frame, nullptr) << c.Text;
+        EXPECT_EQ(frame->Value("cf"), c.Fore) << c.Text;
+        EXPECT_EQ(frame->Value("cb"), c.Back == INT_MIN ? INT64_MIN : c.Back) << c.Text;
+    }
+    // The text boxes have no fill of their own; the background is a shape just under its text.
+    EXPECT_TRUE(Contains(LineWith("red}"), "{\\sp{\\sn fFilled}{\\sv 0}}"));
+    EXPECT_TRUE(Contains(Rtf,
+                         "\\shpz4{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn "
+                         "posrelv}{\\sv 1}}{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn fFilled}{\\sv 1}}{\\sp{\\sn "
+                         "fillColor}{\\sv 197121}}}}"));
+    EXPECT_TRUE(Contains(LineWith("on dark}"), "\\shpz5{"));
+}
+
+// A text whose box is tighter than its line keeps the line's full height: an exact height cuts
+// the descenders.
+TEST_F(RichFilter, ATightTextKeepsItsFullLineHeight) {
+    TKPGraphicSurface &page = AddPage();
+    page.GetFont()->SetSize(20);
+    AddText(page, 10, 10, 200, 15, "gjpq");
+    TBitmap measure(1, 1);
+    measure.GetCanvas()->GetFont()->Assign(page.GetFont());
+    const int line = measure.GetCanvas()->TextHeight("Ag");
+    ASSERT_GT(line, 5);
+    const TRtfDocument doc = Save();
+    const TRtfParagraph *frame = doc.FrameWithText("gjpq");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Value("absh"), -15 * line);
+    // 190 pixels and 10 more (Trunc(199.5) - 190 + 1).
+    EXPECT_TRUE(Contains(LineWith("gjpq"), "\\shpleft150\\shptop150\\shpright3150\\shpbottom" +
+                                               std::to_string(150 + 15 * line) + "\\"));
+}
+
+// The file holds the page's objects sorted by place; the shapes' order keeps the order the page
+// draws them in, and a polygon's shape runs through every point back to the first.
+TEST_F(RichFilter, ShapesKeepThePagesDrawingOrderAndEveryPoint) {
+    TKPGraphicSurface &page = AddPage();
+    page.GetBrush()->SetColor(clYellow);
+    page.FillRect(Rect(10, 50, 200, 100));
+    page.GetBrush()->SetStyle(TBrushStyle::bsClear);
+    AddText(page, 20, 40, 150, 60, "over");
+    page.Polygon({TPoint{300, 300}, TPoint{340, 300}, TPoint{320, 330}}, 2);
+    page.Polyline({TPoint{400, 400}, TPoint{440, 420}, TPoint{400, 440}}, 2);
+    Save();
+    const size_t text = Rtf.find("\\shpz3{");
+    const size_t fill = Rtf.find("\\shpz1{");
+    ASSERT_NE(text, std::string::npos);
+    ASSERT_NE(fill, std::string::npos);
+    EXPECT_LT(text, fill); // the text stands higher on the page, the fill lies under it
+    EXPECT_TRUE(Contains(LineWith("\\shpz5{"),
+                         "{\\sp{\\sn pVerticies}{\\sv 8;4;(0,0);(600,0);(300,450);(0,0)}}"
+                         "{\\sp{\\sn pSegmentInfo}{\\sv 2;6;16384;1;1;1;24577;32768}}"));
+    EXPECT_TRUE(Contains(LineWith("\\shpz7{"), "{\\sp{\\sn pVerticies}{\\sv 8;3;(0,0);(600,300);(0,600)}}"
+                                               "{\\sp{\\sn pSegmentInfo}{\\sv 2;4;16384;1;1;32768}}"));
 }
 
 TEST(RichFilterWords, PenStylesAndFillPatterns) {

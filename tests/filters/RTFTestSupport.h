@@ -51,6 +51,7 @@ struct TRtfParagraph {
 struct TRtfDocument {
     std::string Error; // empty for a well-formed document
     std::vector<std::string> Fonts;
+    std::vector<uint32_t> Colors; // 0xRRGGBB; the empty entry as 0xFFFFFFFF
     std::vector<TRtfParagraph> Paragraphs;
     std::vector<TRtfParagraph> DrawingObjects; // the words of each {\*\do ...} group
     int Pages = 1;
@@ -85,7 +86,7 @@ public:
     }
 
 private:
-    enum class TDest { Text, Skip, FontTable, Picture, Drawing };
+    enum class TDest { Text, Skip, FontTable, ColorTable, Picture, Drawing };
     struct TState {
         TDest Dest = TDest::Text;
     };
@@ -200,6 +201,13 @@ private:
         FParagraph.Words.push_back(W);
         if (W.Name == "fonttbl")
             dest = TDest::FontTable;
+        else if (W.Name == "colortbl")
+            dest = TDest::ColorTable;
+        else if (dest == TDest::ColorTable && W.Param &&
+                 (W.Name == "red" || W.Name == "green" || W.Name == "blue"))
+            FColor = (FColor == 0xFFFFFFFFu ? 0 : FColor) | uint32_t(*W.Param) << (W.Name == "red"     ? 16
+                                                                                   : W.Name == "green" ? 8
+                                                                                                       : 0);
         else if (W.Name == "pict")
             dest = TDest::Picture;
         else if (W.Name == "par")
@@ -253,6 +261,12 @@ private:
                 Utf8Append(FFontName, Ch);
             }
             break;
+        case TDest::ColorTable:
+            if (Ch == ';') {
+                FDoc.Colors.push_back(FColor);
+                FColor = 0xFFFFFFFFu;
+            }
+            break;
         case TDest::Picture:
             if (!std::isxdigit(static_cast<int>(Ch)))
                 throw std::string("a picture byte that is not hexadecimal");
@@ -278,6 +292,7 @@ private:
     TRtfParagraph FParagraph;
     TRtfParagraph FDrawing;
     std::string FFontName;
+    uint32_t FColor = 0xFFFFFFFFu;
     TRtfDocument FDoc;
 };
 
