@@ -552,6 +552,8 @@ void TKPPDFFilter::TWriter::EndDoc(bool Failed) {
         throw;
     }
     FOutput.reset();
+    // The face files stay mapped only while a document uses them.
+    FComposite.reset();
 }
 
 void TKPPDFFilter::TWriter::Discard() {

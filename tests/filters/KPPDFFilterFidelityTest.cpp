@@ -78,6 +78,23 @@ int RightmostInk(const TBitmap &Bitmap, const TRect &Box) {
     return -1;
 }
 
+// The reader draws a text in Box with about as much ink as the page: its glyphs are the page's,
+// or of a face of their kind.
+void ExpectInkWherePainted(const TBitmap &Painted, const TBitmap &Rendered, const TRect &Box) {
+    const int paintedInk = InkIn(Painted, Box);
+    const int renderedInk = InkIn(Rendered, Box);
+    EXPECT_GT(paintedInk, 0) << Box.Top;
+    EXPECT_GT(renderedInk, paintedInk / 2) << Box.Top;
+    EXPECT_LT(renderedInk, paintedInk * 2) << Box.Top;
+}
+
+// The same, the text ending within Tolerance pixels of where the page's ends: its widths are the
+// page's too.
+void ExpectInkLikePainted(const TBitmap &Painted, const TBitmap &Rendered, const TRect &Box, int Tolerance) {
+    ExpectInkWherePainted(Painted, Rendered, Box);
+    EXPECT_LE(std::abs(RightmostInk(Painted, Box) - RightmostInk(Rendered, Box)), Tolerance) << Box.Top;
+}
+
 TRect LastBounds(TKPGraphicSurface &Page) {
     return FromMetaRect(Page.GetObjects(Page.GetObjectCount() - 1)->BoundsRect);
 }
@@ -139,14 +156,8 @@ TEST(PDFFidelity, ScriptsBeyondCp1252ComeOutAsWritten) {
     ASSERT_NE(pdf->Rendered, nullptr);
     const TBitmap &painted = *pdf->Painted;
     const TBitmap &rendered = *pdf->Rendered;
-    for (const TRect &box : boxes) {
-        const int paintedInk = InkIn(painted, box);
-        const int renderedInk = InkIn(rendered, box);
-        EXPECT_GT(paintedInk, 0);
-        EXPECT_GT(renderedInk, paintedInk / 2) << box.Left << "," << box.Top;
-        EXPECT_LT(renderedInk, paintedInk * 2) << box.Left << "," << box.Top;
-        EXPECT_LE(std::abs(RightmostInk(painted, box) - RightmostInk(rendered, box)), 4) << box.Top;
-    }
+    for (const TRect &box : boxes)
+        ExpectInkLikePainted(painted, rendered, box, 4);
 }
 
 TEST(PDFFidelity, StandardFacesTakeTheStandardFontOfTheirStyle) {
@@ -157,14 +168,19 @@ TEST(PDFFidelity, StandardFacesTakeTheStandardFontOfTheirStyle) {
         {"Helvetica", "Helvetica"}, {"Times-Roman", "Times"}, {"Courier", "Courier"}};
     TTempFolder folder;
     TKPGraphicSurface *page = PageWithClearBrush();
+    std::vector<TRect> boxes;
     int y = 40;
     for (const auto &[face, family] : faces)
         for (const auto &[style, suffix] : styles) {
             Say(*page, y, face, style, std::string(family) + suffix);
+            boxes.push_back(LastBounds(*page));
             y += 25;
         }
-    const std::string file = SaveOnePage(page, folder.File("standard.pdf"));
-    const std::vector<TFontRow> rows = FontRows(file);
+    const auto pdf = SaveAndRender(page, folder.File("standard.pdf"));
+    ASSERT_NE(pdf->Rendered, nullptr);
+    for (const TRect &box : boxes)
+        ExpectInkWherePainted(*pdf->Painted, *pdf->Rendered, Rect(box.Left, box.Top, 794, box.Bottom));
+    const std::vector<TFontRow> rows = FontRows(pdf->File);
     for (const auto &[face, family] : faces)
         for (const auto &[style, suffix] : styles) {
             std::string name = std::string(family) + suffix;
@@ -240,12 +256,15 @@ TEST(PDFFidelity, FacesWithoutOutlineMetricsBecomeTheStandardFaceOfTheirKind) {
     TTempFolder folder;
     TKPGraphicSurface *page = PageWithClearBrush();
     std::vector<std::pair<std::string, std::string>> cases;
+    std::vector<TRect> boxes;
     int y = 40;
     for (const auto &[face, standard] : faces) {
         if (GetFontOutlineMetrics(face, {}).HasOutline)
             continue;
         Say(*page, y, face, {}, std::string("Kind of ") + face);
+        boxes.push_back(LastBounds(*page));
         Say(*page, y + 20, face, {TFontStyle::fsBold}, std::string("Bold kind of ") + face);
+        boxes.push_back(LastBounds(*page));
         cases.emplace_back(face, standard);
         y += 50;
     }
@@ -253,9 +272,12 @@ TEST(PDFFidelity, FacesWithoutOutlineMetricsBecomeTheStandardFaceOfTheirKind) {
         delete page;
         GTEST_SKIP() << "every installed face has outline metrics";
     }
-    const std::string file = SaveOnePage(page, folder.File("kinds.pdf"));
-    const std::vector<TFontRow> rows = FontRows(file);
-    const std::string text = PdfText(file);
+    const auto pdf = SaveAndRender(page, folder.File("kinds.pdf"));
+    ASSERT_NE(pdf->Rendered, nullptr);
+    for (const TRect &box : boxes)
+        ExpectInkWherePainted(*pdf->Painted, *pdf->Rendered, Rect(box.Left, box.Top, 794, box.Bottom));
+    const std::vector<TFontRow> rows = FontRows(pdf->File);
+    const std::string text = PdfText(pdf->File);
     for (const auto &[face, standard] : cases) {
         EXPECT_TRUE(HasFont(rows, standard)) << face;
         const std::string bold = standard == "Times-Roman" ? "Times-Bold" : standard + "-Bold";
