@@ -323,8 +323,8 @@ TEST_F(XLSFilter, CalcShowsEveryTextOfAListing) {
 // orientation, with the texts where the page has them: rows and columns measured at the page's
 // resolution (a page pixel is 3/4 of a point at 96 dots per inch), margins from the page.
 TEST_F(XLSFilter, CalcPrintsEachSheetAsItsPage) {
-    if (!HaveCalc())
-        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    if (!HaveCalc() || !std::filesystem::exists("/usr/bin/pdftotext"))
+        GTEST_SKIP() << "LibreOffice Calc or pdftotext is not installed";
     const struct {
         int Width, Height;
         TKPMetaOrientation Orientation;
