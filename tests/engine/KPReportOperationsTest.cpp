@@ -355,13 +355,16 @@ TEST_F(ReportOperationsTest, ANameChoosesTheLibrarysFilterByItsExtension) {
              delete other;
          }},
     };
+    // Other tests' filters may still be alive (the tests run shuffled): count against the start.
+    const auto filters = [] { return ActiveFilters() ? ActiveFilters()->Count() : 0; };
+    const int before = filters();
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
         const std::string file = Folder.File(k.Name);
         Report->SaveToFile(file);
         ASSERT_TRUE(fs::exists(file));
         k.Check(file);
-        EXPECT_EQ(0, ActiveFilters() ? ActiveFilters()->Count() : 0); // none left behind
+        EXPECT_EQ(before, filters()); // none of the run's own left behind
     }
 }
 
