@@ -321,6 +321,26 @@ TEST_F(HTMLFilter, TextsAreClassedByFontAndPlacedByAlignment) {
     EXPECT_TRUE(Contains(html, "left:40px;top:400px;\"><font class=\"f2\">out</font></div>\r\n"));
 }
 
+TEST_F(HTMLFilter, EveryFontFamilyFallsBackOnTheKindOfItsFace) {
+    const struct {
+        const char *Name, *Generic;
+    } cases[] = {{"Arial", "sans-serif"},
+                 {"Times New Roman", "serif"},
+                 {"Courier New", "monospace"},
+                 {"Liberation Serif", "serif"},
+                 {"DejaVu Sans Mono", "monospace"}};
+    TKPGraphicSurface &page = AddPage();
+    for (const auto &c : cases) {
+        page.GetFont()->SetName(c.Name);
+        AddText(page, 10, 10, 100, 30, c.Name);
+    }
+    Run();
+    const std::string html = Html();
+    for (size_t n = 0; n < std::size(cases); ++n)
+        EXPECT_TRUE(Contains(html, "font.f" + IntToStr(static_cast<int64_t>(n)) + " {font-family:\"" +
+                                       cases[n].Name + "\", " + cases[n].Generic + "; font-size:10pt;"));
+}
+
 TEST_F(HTMLFilter, ClearBrushesWriteNoBackgroundAndSolidOnesDo) {
     TKPGraphicSurface &page = AddPage();
     page.GetBrush()->SetStyle(TBrushStyle::bsClear);
