@@ -20,6 +20,12 @@ endforeach()
 if(EXISTS ${prefix}/include/KPLib/platform/private)
   message(FATAL_ERROR "The Qt-side helpers were installed")
 endif()
+# The units no public header reaches stay behind.
+foreach(private filters/KPPDFFilterPrivate.h filters/KPPageWalk.h filters/KPXLSWriter.h foundation/KPStartup.h)
+  if(EXISTS ${prefix}/include/KPLib/${private})
+    message(FATAL_ERROR "A private unit was installed: ${private}")
+  endif()
+endforeach()
 
 run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}"

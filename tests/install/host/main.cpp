@@ -1,7 +1,22 @@
 // A host of the installed library: a report of 30 host records on small pages, prepared into
-// its page store without a display.
+// its page store without a display. It includes every area's public header, so each is shown to
+// compile from the installed tree alone.
+#include "controls/KPBarcode.h"
+#include "controls/KPRichText.h"
+#include "design/KPReg.h"
 #include "engine/KPReport.h"
+#include "filters/KPDraftFilter.h"
+#include "filters/KPHTMLFilter.h"
+#include "filters/KPPDFFilter.h"
+#include "filters/KPRichFilter.h"
+#include "filters/KPSpoolFilter.h"
+#include "filters/KPXLSFilter.h"
 #include "foundation/KPGraphicStorage.h"
+#include "parser/KPParser.h"
+#include "preview/KPPreviewForm.h"
+#include "preview/KPPrintDialog.h"
+#include "preview/KPSaveDialog.h"
+#include "platform/SQLDataSet.h"
 
 #include <iostream>
 #include <memory>
