@@ -128,6 +128,7 @@ void TKPCustomFilter::EndInterruptedRun() {
     FRun->Orphaned = true;
     Canceled = true;
     if (FRun->DocBegun && !FRun->DocEnded) {
+        // The run is given up already and its caller gone: a failing clean-up has nobody to tell.
         try {
             EndFailedRun();
         } catch (...) {
@@ -430,6 +431,8 @@ void StopKPFilters() {
     TList *list = Filters.Peek();
     const std::vector<void *> running = list ? list->Items() : std::vector<void *>{};
     for (void *filter : running) {
+        // The process is ending: a run that cannot be waited for (shut-down called from its own
+        // worker) is left to end with it, and nothing is left to report to.
         try {
             static_cast<TKPCustomFilter *>(filter)->WaitFor();
         } catch (...) {

@@ -100,6 +100,8 @@ void TThread::Synchronize(const std::function<void()> &Method) {
 
 void TThread::Queue(std::function<void()> Method) {
     if (IsMainThread()) {
+        // A queued call has no caller waiting for it: its failure is dropped here as it is when
+        // the call comes from the queue.
         try {
             Method();
         } catch (...) {
