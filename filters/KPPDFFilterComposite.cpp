@@ -79,22 +79,29 @@ bool TKPPDFFilter::TWriter::CompositeChar(int FontId, char32_t Ch, std::pair<int
         return Cid.first >= 0;
     }
     const TKPPDFFilterFont &font = FFonts[FontId - 1];
-    const TFontFace face = GetCharacterFace(font.Name, FromMetaFontStyles(font.Style), Ch);
-    const int index = CompositeFontOf(face, Ch);
+    const TFontStyles styles = FromMetaFontStyles(font.Style);
+    // Control characters show as blanks; a character no installed face holds is the missing
+    // glyph of the text's own face, still found and copied as what it stands for.
+    const char32_t drawn = Ch < U' ' ? U' ' : Ch;
+    int index = CompositeFontOf(GetCharacterFace(font.Name, styles, drawn), drawn);
+    if (index < 0)
+        index = CompositeFontOf(GetCharacterFace(font.Name, styles, U' '), U' ');
     Cid = {index, 0};
     if (index >= 0) {
         TKPPDFCompositeFont &target = *composite.Fonts[static_cast<size_t>(index)];
-        const uint32_t glyph = target.Program->GlyphOf(Ch);
-        const auto [it, added] = target.Cids.emplace(glyph, uint16_t(target.Glyphs.size()));
+        const uint32_t glyph = target.Program->GlyphOf(drawn);
+        const auto known = glyph != 0 ? target.Cids.find(glyph) : target.Cids.end();
         // A face of more than 65,535 glyphs in one document draws the rest as missing.
-        if (added && target.Glyphs.size() <= 0xFFFF) {
+        if (known != target.Cids.end()) {
+            Cid.second = known->second;
+        } else if (target.Glyphs.size() <= 0xFFFF) {
+            Cid.second = static_cast<uint16_t>(target.Glyphs.size());
+            if (glyph != 0)
+                target.Cids.emplace(glyph, Cid.second);
             target.Glyphs.push_back(glyph);
             target.Widths.push_back(target.Program->AdvanceOf(glyph));
             target.Texts.emplace_back(1, Ch);
-        } else if (added) {
-            it->second = 0;
         }
-        Cid.second = it->second;
     }
     composite.Chars.emplace(std::pair{FontId, Ch}, Cid);
     return index >= 0;

@@ -160,6 +160,18 @@ TEST(PDFFidelity, ScriptsBeyondCp1252ComeOutAsWritten) {
         ExpectInkLikePainted(painted, rendered, box, 4);
 }
 
+TEST(PDFFidelity, CharactersNoFaceHoldsLeaveTheRestOfTheTextAsWritten) {
+    TTempFolder folder;
+    TKPGraphicSurface *page = PageWithClearBrush();
+    // A tab, and a private character of the last plane that no face draws.
+    Say(*page, 50, "Arial", {}, "\xd0\x94\xd0\xb0\tda \xf4\x8f\xbf\xbd \xd0\x9d\xd0\xb5\xd1\x82");
+    const std::string file = SaveOnePage(page, folder.File("missing.pdf"));
+    const std::string text = PdfText(file);
+    EXPECT_TRUE(Contains(text, "\xd0\x94\xd0\xb0")) << text;
+    EXPECT_TRUE(Contains(text, "\xd0\x9d\xd0\xb5\xd1\x82")) << text;
+    EXPECT_TRUE(Lacks(text, "?")) << text;
+}
+
 TEST(PDFFidelity, StandardFacesTakeTheStandardFontOfTheirStyle) {
     using enum TFontStyle;
     const std::pair<TFontStyles, const char *> styles[] = {
