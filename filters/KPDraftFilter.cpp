@@ -7,6 +7,7 @@
 #include "foundation/KPPrinters.h"
 #include "foundation/KPUtils.h"
 #include "platform/Graphics.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -510,16 +511,16 @@ void TKPDraftFilter::OpenDevice() {
 }
 
 void TKPDraftFilter::CloseDevice(bool Complete) {
-    try {
+    {
+        // A flush or commit that fails still closes everything, the output left as it was.
+        ScopeExit failed([this] { CloseDevice(false); });
         if (Complete && FDevice)
             FDevice->Flush();
         FDevice.reset();
         FDeviceFile.reset();
         if (Complete && FReplacingFile)
             FReplacingFile->Commit();
-    } catch (...) {
-        CloseDevice(false);
-        throw;
+        failed.Dismiss();
     }
     FReplacingFile.reset();
     // A program's file that will not be handed over is of no use.
@@ -573,11 +574,10 @@ void TKPDraftFilter::InternalBeginDoc() {
     FCharWidth = CPPToPins(10);
     FLineHeight = LPIToPins(6);
     CloseDevice(false);
-    try {
+    {
+        ScopeExit failed([this] { CloseDevice(false); });
         OpenDevice();
-    } catch (...) {
-        CloseDevice(false);
-        throw;
+        failed.Dismiss();
     }
     ResetPage();
 }
@@ -607,12 +607,11 @@ void TKPDraftFilter::InternalEndDoc() {
     // A failed run feeds no more paper and hands nothing to the program; an empty one feeds no
     // blank sheet.
     const bool complete = !GetRunFailed();
-    try {
+    {
+        ScopeExit failed([this] { CloseDevice(false); });
         if (complete && !FResetPending)
             NewPage();
-    } catch (...) {
-        CloseDevice(false);
-        throw;
+        failed.Dismiss();
     }
     CloseDevice(complete);
     if (complete && FDeviceKind == TKPDeviceKind::dkProgram)

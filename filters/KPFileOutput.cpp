@@ -2,6 +2,7 @@
 #include "filters/KPFileOutput.h"
 
 #include "foundation/KPUtils.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SysUtils.h"
 
 #include <atomic>
@@ -47,12 +48,9 @@ std::string CreateTempBeside(const std::string &Target) {
 
 TKPReplacingFile::TKPReplacingFile(const std::string &FileName) : FTarget(FileName) {
     FTempName = CreateTempBeside(FileName);
-    try {
-        FStream = std::make_unique<TFileStream>(FTempName, TFileMode::fmOpenWrite);
-    } catch (...) {
-        ::unlink(FTempName.c_str());
-        throw;
-    }
+    ScopeExit failed([this] { ::unlink(FTempName.c_str()); });
+    FStream = std::make_unique<TFileStream>(FTempName, TFileMode::fmOpenWrite);
+    failed.Dismiss();
 }
 
 TKPReplacingFile::~TKPReplacingFile() {
