@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kp {
@@ -265,6 +266,7 @@ private:
     void FormatParagraph(TKPRichParagraph &Paragraph, int64_t Width, int64_t Limit, int64_t &Y);
 
     std::vector<std::unique_ptr<TKPRichFont>> FFonts;
+    std::unordered_map<int, int> FFontPositions; // font number to its place in FFonts
     std::vector<std::unique_ptr<TKPRichColor>> FColors;
     std::unique_ptr<TKPRichStyle> FCurrentStyle;
     // A group keeps the character state it starts with, and gives it back at its end.

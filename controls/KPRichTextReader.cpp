@@ -207,6 +207,7 @@ TKPRichParser::~TKPRichParser() {
 void TKPRichParser::Clear() {
     FreeElements();
     FFonts.clear();
+    FFontPositions.clear();
     FColors.clear();
     FCurrentStyle.reset();
     FGroups.clear();
@@ -628,8 +629,11 @@ bool TKPRichParser::ReadFontTable() {
         if (!font)
             return;
         font->Name = Trim(font->Name);
-        if (GetFontCount() < TKPRichLimits::MaxTableEntries)
+        if (GetFontCount() < TKPRichLimits::MaxTableEntries) {
+            // The first entry of a number is the one \f finds.
+            FFontPositions.emplace(font->Number, GetFontCount());
             FFonts.push_back(std::move(font));
+        }
         font.reset();
     };
     int depth = 0;
@@ -709,10 +713,8 @@ bool TKPRichParser::ReadColorTable() {
 }
 
 int TKPRichParser::FindFont(int Number) const {
-    for (int i = 0; i < GetFontCount(); ++i)
-        if (FFonts[static_cast<size_t>(i)]->Number == Number)
-            return i;
-    return -1;
+    const auto it = FFontPositions.find(Number);
+    return it == FFontPositions.end() ? -1 : it->second;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -218,6 +218,7 @@ void TKPRichFilter::InternalBeginDoc() {
     FPaperHeight = Pages->GetOrientedHeight();
     FFontNames.Clear();
     FColors.clear();
+    FColorIndexes.clear();
     FWork.Open();
 }
 
@@ -272,11 +273,11 @@ int TKPRichFilter::FontIndex(const std::string &Name) {
 }
 
 int TKPRichFilter::ColorIndex(const TKPMetaColor &Color) {
-    const auto it = std::find(FColors.begin(), FColors.end(), Color);
-    if (it != FColors.end())
-        return static_cast<int>(it - FColors.begin()) + 1;
-    FColors.push_back(Color);
-    return static_cast<int>(FColors.size());
+    const uint32_t key = uint32_t(Color.Red) << 16 | uint32_t(Color.Green) << 8 | Color.Blue;
+    const auto [it, added] = FColorIndexes.emplace(key, static_cast<int>(FColors.size()) + 1);
+    if (added)
+        FColors.push_back(Color);
+    return it->second;
 }
 
 int TKPRichFilter::LineHeight(const TKPMetaFont &Font) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kp {
@@ -99,6 +100,7 @@ private:
     int LineHeight(const TKPMetaFont &Font);
 
     std::vector<TKPMetaColor> FColors;
+    std::unordered_map<uint32_t, int> FColorIndexes; // 0xRRGGBB to its place in the table
     std::unique_ptr<TBitmap> FMeasure;
     TStringList FFontNames;
     TKPWorkFile FWork;

@@ -367,6 +367,16 @@ TEST(RichTextReader, SurvivesHostileTexts) {
             return "{\\rtf1 " + many + "}";
         }(),
         [] {
+            // A full font table, and fonts chosen from its end again and again.
+            std::string text = "{\\rtf1{\\fonttbl";
+            for (int i = 0; i < TKPRichLimits::MaxTableEntries; ++i)
+                text += "{\\f" + std::to_string(i) + " F;}";
+            text += "}";
+            for (int i = 0; i < 500000; ++i)
+                text += "\\f4095";
+            return text + " x}";
+        }(),
+        [] {
             // One word of many parts, its style changing at every letter.
             std::string styled;
             for (int i = 0; i < 20000; ++i)
