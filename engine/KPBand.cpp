@@ -163,6 +163,71 @@ void TKPCustomBand::InternalPrint() {
         RequestParentPager()->ComputeDetail(this);
     if (computableDetail || FBandType == TKPBandType::btSummary)
         NotifyDataBandPrinted();
+    // Blank copies hold no data to walk.
+    if (!IsBallast())
+        PrintInnerPagers();
+}
+
+namespace {
+
+// Where a control inside the band sits in it, frames between included.
+TPoint OffsetInBand(const TControl &Control, const TKPCustomBand &Band) {
+    TPoint offset{Control.GetLeft(), Control.GetTop()};
+    for (const TWinControl *p = Control.GetParent(); p && p != &Band; p = p->GetParent()) {
+        offset.X += p->GetLeft();
+        offset.Y += p->GetTop();
+    }
+    return offset;
+}
+
+void CollectInnerPagers(const TWinControl &Container, std::vector<TKPCustomPager *> &Pagers) {
+    for (TControl *child : Container.Controls()) {
+        if (auto *pager = FastCast<TKPCustomPager>(child))
+            Pagers.push_back(pager);
+        else if (IsFrame(child))
+            CollectInnerPagers(static_cast<TWinControl &>(*child), Pagers);
+    }
+}
+
+} // namespace
+
+std::vector<TKPCustomPager *> TKPCustomBand::InnerPagers() const {
+    std::vector<TKPCustomPager *> pagers;
+    CollectInnerPagers(*this, pagers);
+    std::stable_sort(pagers.begin(), pagers.end(), [this](const TKPCustomPager *a, const TKPCustomPager *b) {
+        return OffsetInBand(*a, *this).Y < OffsetInBand(*b, *this).Y;
+    });
+    return pagers;
+}
+
+void TKPCustomBand::PrintInnerPagers() {
+    const std::vector<TKPCustomPager *> pagers = InnerPagers();
+    if (pagers.empty())
+        return;
+    TKPCustomPager *pager = RequestParentPager();
+    const int page = pager->PageSerial;
+    TValueGuard<int> bandPage(pager->InnerPagersPage, page);
+    const int origin = FOriginRow;
+    const int height = PrintHeight;
+    int end = pager->CurrentRow; // the band's bottom, then what the pagers reach on endPage
+    int endPage = page;
+    for (TKPCustomPager *inner : pagers) {
+        const int top = OffsetInBand(*inner, *this).Y;
+        const int below = std::max(0, height - (top + inner->GetHeight())); // the band's room under it
+        // Its rows start at its place in the band, below the pagers before it; on a page the
+        // band did not reach, below the headers.
+        int row = pager->GetBodyRow();
+        if (pager->PageSerial == page)
+            row = std::max(row, origin + top);
+        if (inner != pagers.front())
+            row = std::max(row, pager->CurrentRow);
+        pager->CurrentRow = row;
+        pager->PrintSite(inner);
+        const int reached = pager->CurrentRow + below;
+        end = pager->PageSerial == endPage ? std::max(end, reached) : reached;
+        endPage = pager->PageSerial;
+    }
+    pager->CurrentRow = std::max(pager->CurrentRow, end);
 }
 
 void TKPCustomBand::SurfaceClosed() {
@@ -228,6 +293,7 @@ void TKPCustomBand::ThrowSurface() {
         if (done < total)
             VerticalExceeded(); // the rest continues on a new page
     }
+    FOriginRow = PrintTop - (total - slice);
     SkipToNextPosition(width, slice);
 }
 

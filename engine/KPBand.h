@@ -77,6 +77,8 @@ public:
     void SurfaceClosed() override;
     void ThrowSurface() override;
     void MarkPrintPosition() override;
+    // The groups and sub-details placed inside the band (frames entered), by their top.
+    std::vector<TKPCustomPager *> InnerPagers() const;
 
 protected:
     void InternalPaintFinish() override;
@@ -93,6 +95,9 @@ private:
     // The height of the slice that goes on the current page (Done pixels already placed).
     int NextSlice(int Done);
     void PlaceSlice(int Done, int Slice);
+    // Prints the inner pagers from the band's place downwards into its pager, and grows the
+    // band's room to hold them.
+    void PrintInnerPagers();
 
     TKPBandType FBandType = TKPBandType::btDetail;
     bool FComputable = true;
@@ -103,6 +108,9 @@ private:
     int FGroupIndex = 0;
     bool FIntegralHeight = true;
     TKPBandOptions FOptions;
+    // The pager row of the band's top on the page its last slice went to (above the page for a
+    // band cut across pages).
+    int FOriginRow = 0;
 };
 
 class TKPCustomDetailGrid : public TKPCustomBand {

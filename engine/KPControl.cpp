@@ -143,7 +143,8 @@ void PrintNonStaticsOf(const TWinControl &Container) {
             continue;
         }
         auto *control = FastCast<TKPCustomControl>(child);
-        if (!control || control->IsStatic() || !control->CanPrint())
+        // Groups and sub-details inside a band print after it, into its pager (PrintInnerPagers).
+        if (!control || control->IsStatic() || FastCast<TKPCustomPager>(control) || !control->CanPrint())
             continue;
         control->Print();
         control->DoAfterPrint();

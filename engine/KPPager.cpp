@@ -102,7 +102,12 @@ void TKPCustomPager::NewPage() {
 }
 
 TKPCustomPager *TKPCustomPager::ParentPagerDirect() const {
-    return FastCast<TKPCustomPager>(GetParent());
+    if (auto *pager = FastCast<TKPCustomPager>(GetParent()))
+        return pager;
+    // Inside a band the pager breaks pages and keeps room for footers with the band's pager.
+    if (FastCast<TKPCustomBand>(FindParentSite()))
+        return FindParentPager();
+    return nullptr;
 }
 
 void TKPCustomPager::InternalNewPage(TObject *Caller, bool MoveOnly) {
@@ -132,7 +137,7 @@ bool TKPCustomPager::GetNewPageNeeded() {
 }
 
 bool TKPCustomPager::IsAtFreshPage() const {
-    if (!GetSurface()->IsOpen || CurrentRow > FBodyRow)
+    if (!GetSurface()->IsOpen || CurrentRow > FBodyRow || PageSerial == InnerPagersPage)
         return false;
     const TKPCustomPager *parent = FindParentPager();
     return !parent || parent->IsAtFreshPage();
@@ -314,6 +319,9 @@ void TKPCustomPager::SortBands() {
         FSortedBands.Add(site);
         if (auto *pager = FastCast<TKPCustomPager>(site))
             pager->SortBands();
+        else if (auto *band = FastCast<TKPCustomBand>(site))
+            for (TKPCustomPager *inner : band->InnerPagers())
+                inner->SortBands();
     }
 }
 
@@ -479,7 +487,10 @@ void TKPCustomPager::MarkPrintPosition() {
         PrintHeight = GetHeight();
         return;
     }
+    // Inside a band (or a frame) the pager sits where the band places it across the page.
     PrintLeft = GetLeft();
+    for (TWinControl *p = GetParent(); p && p != pager; p = p->GetParent())
+        PrintLeft += p->GetLeft();
     PrintTop = pager->CurrentRow;
     PrintWidth = GetWidth();
     if (GetAutoTrunc())
@@ -488,6 +499,13 @@ void TKPCustomPager::MarkPrintPosition() {
                       pager->CalcPrintWastedPixelsSum().Bottom - pager->GetFooterHeightSum();
     else
         PrintHeight = GetHeight();
+}
+
+TKPCustomSite *TKPCustomPager::FindPrintParentSite() {
+    TKPCustomSite *site = FindParentSite();
+    if (FastCast<TKPCustomBand>(site))
+        return FindParentPager();
+    return site;
 }
 
 // --- Design time -------------------------------------------------------------------------------
@@ -532,15 +550,6 @@ void TKPCustomPager::SetAllowedBands(TKPAllowedBands Value) {
         else if (!Value.Contains(type) && old.Contains(type))
             KillChild(type);
     }
-}
-
-void TKPCustomPager::CheckParent(TWinControl *&AParent) {
-    TKPCustomBandSet::CheckParent(AParent);
-    for (TWinControl *p = AParent; p && !FastCast<TKPCustomPager>(p); p = p->GetParent())
-        if (FastCast<TKPCustomBand>(p))
-            throw EInvalidOperation(GetName() +
-                                    ": a group, sub-detail or report cannot be placed inside the band \"" +
-                                    p->GetName() + "\"");
 }
 
 void TKPCustomPager::Notification(TComponent *AComponent, TOperation Operation) {

@@ -75,6 +75,9 @@ public:
     TKPPagerStatus PagerStatus;       // psCompleting while blank completion copies print
     // Counts the pager's page openings; a detail grid starts a new block of cells on a new page.
     int PageSerial = 0;
+    // The page of a band whose groups and sub-details print now, from rows above CurrentRow: that
+    // page holds the band, so it is no fresh page.
+    int InnerPagersPage = -1;
 
     // --- A run ---------------------------------------------------------------------------
     void BeginRun();
@@ -137,13 +140,14 @@ public:
     void TruncateSurface() override;
     void SurfaceClosed() override;
     void MarkPrintPosition() override;
+    TKPCustomSite *FindPrintParentSite() override;
+    // The current row once the page's headers printed: where the page's body starts.
+    int GetBodyRow() const { return FBodyRow; }
 
     // --- Design time ---------------------------------------------------------------------
     TKPCustomBand *CreateChild(TKPBandType Type);
     TKPCustomBand *FindChild(TKPBandType Type) const;
     void KillChild(TKPBandType Type);
-    // Groups and sub-details inside a band would print nothing: refused.
-    void CheckParent(TWinControl *&AParent) override;
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;

@@ -110,7 +110,7 @@ void TKPCustomSite::OpenSurface() {
     if (FSurface->IsOpen)
         return;
     // Parents always open before their children.
-    if (TKPCustomSite *parent = FindParentSite(); parent && !parent->GetSurface()->IsOpen)
+    if (TKPCustomSite *parent = FindPrintParentSite(); parent && !parent->GetSurface()->IsOpen)
         parent->OpenSurface();
     SurfaceOpening();
     MarkPrintPosition();
@@ -280,12 +280,17 @@ TRect TKPCustomSite::CalcPrintWastedPixelsSum() {
 
 TPoint TKPCustomSite::CalcGlobalPrintPosition() {
     TPoint p{PrintLeft, PrintTop};
-    if (TKPCustomSite *parent = FindParentSite()) {
+    if (TKPCustomSite *parent = FindPrintParentSite()) {
         const TPoint outer = parent->CalcGlobalPrintPosition();
         p.X += outer.X;
         p.Y += outer.Y;
     }
     return p;
+}
+
+TKPGraphicSurface *TKPCustomSite::FindParentSurface() {
+    TKPCustomSite *site = FindPrintParentSite();
+    return site ? site->GetSurface() : nullptr;
 }
 
 void TKPCustomSite::SetClientRect(const TRect &Rect) {

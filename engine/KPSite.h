@@ -90,6 +90,10 @@ public:
     TRect CalcPrintWastedPixelsSum();
     // The print position on the page: (PrintLeft, PrintTop) plus the parent sites'.
     TPoint CalcGlobalPrintPosition();
+    // The site whose surface this one prints into: the parent site, but for a pager inside a
+    // band, which prints after the band into the band's own pager.
+    virtual TKPCustomSite *FindPrintParentSite() { return FindParentSite(); }
+    TKPGraphicSurface *FindParentSurface() override;
     void SetClientRect(const TRect &Rect) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 

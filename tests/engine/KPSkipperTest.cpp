@@ -1,9 +1,12 @@
 // Data traversal: the record answers (use, ignore, repeat, blank), record ranges, data from the
 // host's events, groups with headers and footers per key (nested groups, keys of several fields,
-// a missing field), and sub-details over a master/detail pair of SQLite queries.
+// a missing field), sub-details over a master/detail pair of SQLite queries, and groups and
+// sub-details placed inside a band.
 #include "ReportTestSupport.h"
 
 #include "platform/MemDataSet.h"
+#include "platform/Streaming.h"
+#include "tests/support/KPTestText.h"
 
 #include <memory>
 #include <string>
@@ -212,18 +215,6 @@ TEST_F(SkipperTest, FieldsAndFormulaExcludeEachOther) {
     EXPECT_EQ("kind", group->GetDataFields());
 }
 
-TEST_F(SkipperTest, GroupsAndSubDetailsAreRefusedInsideABand) {
-    TKPBand *band = AddBand(Report, TKPBandType::btDetail, 40, "Band");
-    auto *group = Create<TKPGroup>(Form);
-    group->SetName("Inside");
-    EXPECT_THROW(group->SetParent(band), EInvalidOperation);
-    EXPECT_EQ(nullptr, group->GetParent());
-    auto *sub = Create<TKPSubDetail>(Form);
-    EXPECT_THROW(sub->SetParent(band), EInvalidOperation);
-    sub->SetParent(Report); // beside the bands it is fine
-    EXPECT_EQ(Report, sub->GetParent());
-}
-
 // --- Sub-details -------------------------------------------------------------------------------
 
 struct SubDetailTest : TReportFixture {
@@ -257,6 +248,101 @@ TEST_F(SubDetailTest, EachMasterRecordPrintsItsDetailsWithTheirOwnHeaderAndFoote
     EXPECT_EQ(1, sub->DetailCount);
     EXPECT_EQ(3, Report->DetailCount);
     ExpectDump(Dump(), "subdetail.txt");
+}
+
+// A sub-detail placed inside a customer's band: the customer's name at the band's top, the orders
+// from the sub-detail's place downwards, the band growing to hold them (with the 10 pixels it
+// keeps below the sub-detail), and page breaks as for any band.
+struct InnerSubDetailTest : SubDetailTest {
+    void Build(int Orders) {
+        Db.Connection->StartTransaction();
+        Db.AddCustomer(1, "Ann", "Lisbon");
+        Db.AddCustomer(2, "Bob", "Porto");
+        Db.AddCustomer(3, "Cid", "Faro");
+        for (int i = 1; i <= Orders; ++i)
+            Db.AddOrder(i, i % 3 ? 1 : 3, "item " + std::to_string(i));
+        Db.Connection->Commit();
+        Customers = Db.Query("SELECT id, name FROM customer ORDER BY id");
+        OrderSource = Db.Query("SELECT id, item FROM orders WHERE customer = :customer ORDER BY id",
+                               Customers, "id", "customer");
+        Customers->SetName("CustomersSource");
+        OrderSource->SetName("OrdersSource");
+        for (TComponent *c : {static_cast<TComponent *>(Customers), static_cast<TComponent *>(OrderSource)})
+            Form->InsertComponent(c); // named on the form: a definition refers to them
+        Parts = Report;
+        Report->SetDataSource(Customers);
+        TKPBand *customer = AddBand(Report, TKPBandType::btDetail, 60, "Customer");
+        TTextBox *name = AddText(customer, 0, 100, "", "name", Customers);
+        name->SetAlign(TKPControlAlign::faTop); // the sub-detail, aligned to the top too, below it
+        name->SetHeight(20);
+        auto *sub = Create<TKPSubDetail>(Report);
+        sub->SetName("OrderList");
+        sub->SetParent(customer);
+        sub->SetHeight(30);
+        sub->SetDataSource(OrderSource);
+        AddText(AddBand(sub, TKPBandType::btDetail, 20, "Order"), 20, 100, "", "item", OrderSource);
+        AddText(AddBand(Report, TKPBandType::btFooter, 20, "Footer"), 0, 100, "page end");
+    }
+    void TearDown() override {
+        for (TComponent *c : {static_cast<TComponent *>(Customers), static_cast<TComponent *>(OrderSource)})
+            if (c)
+                Form->RemoveComponent(c);
+        SubDetailTest::TearDown();
+    }
+    TDataSource *Customers = nullptr;
+    TDataSource *OrderSource = nullptr;
+};
+
+TEST_F(InnerSubDetailTest, ItsRowsPrintInsideTheBandThatGrowsToHoldThem) {
+    Build(4);
+    ASSERT_TRUE(Prepare());
+    ExpectDump(TextDump(), "inner-subdetail.txt");
+    ASSERT_EQ(2, PageCount());
+    EXPECT_EQ((V{"Ann", "item 1", "item 2", "item 4", "Bob", "page end"}), Texts(1));
+    EXPECT_EQ((V{"Cid", "item 3", "page end"}), Texts(2));
+}
+
+TEST_F(InnerSubDetailTest, ItsRowsBreakThePageAsAnyBand) {
+    Build(24);
+    ASSERT_TRUE(Prepare());
+    ExpectDump(TextDump(), "inner-subdetail-pages.txt");
+    EXPECT_EQ(4, PageCount());
+}
+
+TEST_F(InnerSubDetailTest, ADefinitionWithItLoadsAndPreparesTheSamePages) {
+    Build(4);
+    ASSERT_TRUE(Prepare());
+    const std::string built = Dump();
+    const std::string text = ComponentToText(Report);
+    EXPECT_TRUE(Contains(text, "object OrderList: TKPSubDetail")) << text;
+    delete Report;
+    Report = dynamic_cast<TKPReport *>(TextToComponent(text, Form));
+    ASSERT_NE(nullptr, Report);
+    auto *sub = dynamic_cast<TKPSubDetail *>(Report->FindComponent("OrderList"));
+    ASSERT_NE(nullptr, sub);
+    EXPECT_EQ("Customer", sub->GetParent()->GetName());
+    Report->SetShowProgress(false);
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(built, Dump());
+}
+
+// A group inside a band prints its run of equal keys there, under the band's own text.
+TEST_F(SkipperTest, AGroupInsideABandPrintsItsRunThere) {
+    Rows({{"1", "Lisbon", ""}, {"2", "Lisbon", ""}, {"3", "Porto", ""}});
+    TKPBand *band = AddBand(Report, TKPBandType::btDetail, 40, "CityBand");
+    AddText(band, 0, 100, "", "city", &Source)->SetHeight(20);
+    auto *group = Create<TKPGroup>(Form);
+    group->SetName("Inside");
+    group->SetParent(band);
+    EXPECT_EQ(band, group->GetParent()); // kept where it was put
+    group->SetAlign(TKPControlAlign::faNone);
+    group->SetBounds(10, 20, 200, 20);
+    group->SetDataFields("city");
+    Detail(group);
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ((V{"Lisbon", "1", "2", "Porto", "3"}), Texts(1));
+    EXPECT_EQ((V{"38,38,138,58", "48,58,148,78", "48,78,148,98", "38,98,138,118", "48,118,148,138"}),
+              Bounds(1, TKPGraphicKind::gkText));
 }
 
 } // namespace
