@@ -336,6 +336,9 @@ void TKPHTMLFilter::WritePageHeader(TKPBufferedOutput &F) {
     // left out.
     F.WriteLn("@page {size:" + IntToStr(FPrintSize.X) + "px " + IntToStr(FPrintSize.Y) + "px; margin:0;}");
     F.WriteLn("body {margin:0;}");
+    // A text keeps its blanks and its one line, as the page paints it, even where it reaches the
+    // page's edge.
+    F.WriteLn("font {white-space:pre;}");
     F.WriteLn("@media print");
     F.WriteLn("{");
     F.WriteLn(".nonprintable {display:none;}");

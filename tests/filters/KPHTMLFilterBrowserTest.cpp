@@ -97,6 +97,20 @@ std::vector<std::string> Unmatched(const TRaster &A, const TRaster &B, const std
     return missing;
 }
 
+// The bounds of the dark pixels (glyphs) of R in A; empty when there are none.
+TRect Ink(const TRaster &A, const TRect &R) {
+    TRect ink{R.Right, R.Bottom, R.Left, R.Top};
+    for (int y = std::max(R.Top, 0); y < std::min(R.Bottom, A.Height); ++y)
+        for (int x = std::max(R.Left, 0); x < std::min(R.Right, A.Width); ++x) {
+            const uint32_t p = A.At(x, y);
+            if ((p >> 16 & 0xFF) >= 128 || (p >> 8 & 0xFF) >= 128 || (p & 0xFF) >= 128)
+                continue;
+            ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                   std::max(ink.Bottom, y + 1)};
+        }
+    return ink;
+}
+
 std::string Joined(const std::vector<std::string> &Parts) {
     std::string text;
     for (const std::string &part : Parts)
@@ -222,7 +236,9 @@ TEST_F(HTMLInBrowser, RulesLinesAndRectanglesLieWhereThePagePaintsThemInTheirCol
     page.MoveTo(400, 250);
     page.LineTo(600, 380);
     page.GetBrush()->SetStyle(TBrushStyle::bsClear);
-    texts.push_back(AddText(page, 40, 300, 200, 318, "Hello, browser"));
+    texts.push_back(AddText(page, 40, 300, 200, 318, "Hello,    browser"));
+    // A text up to the page's right edge stays on its line.
+    texts.push_back(AddText(page, 440, 240, width, 258, "Right at the edge", 2));
     FilterPages(&Owned.Store, &Filter, 1, -1, false);
 
     TBitmap painted(width, height);
@@ -246,20 +262,24 @@ TEST_F(HTMLInBrowser, RulesLinesAndRectanglesLieWhereThePagePaintsThemInTheirCol
         << "painted by the library, not in the browser";
     EXPECT_EQ(Joined(Unmatched(*shown, own, colors, masks)), "")
         << "in the browser, not painted by the library";
-    // The texts show where the page has them.
+    // The texts show where the page has them, on one line, as wide as the page paints them
+    // (blanks kept), give or take what two renderers of one face differ by.
     for (const TKPTextObject *text : texts) {
-        int ink = 0;
         const TKPMetaRect &b = text->BoundsRect;
-        for (int y = b.Top; y < b.Bottom; ++y)
-            for (int x = b.Left; x < b.Right; ++x)
-                ink += SameColor(shown->At(x, y), clWhite) ? 0 : 1;
-        EXPECT_GT(ink, 20) << text->Text;
+        const TRect around = Rect(b.Left - 3, b.Top - 3, std::min(b.Right + 3, width), b.Bottom + 24);
+        const TRect inPage = Ink(own, around);
+        const TRect inBrowser = Ink(*shown, around);
+        ASSERT_FALSE(inBrowser.IsEmpty()) << text->Text;
+        EXPECT_GE(inBrowser.Top, b.Top) << text->Text;
+        EXPECT_LE(inBrowser.Bottom, b.Bottom + 2) << text->Text;
+        EXPECT_NEAR(inBrowser.Left, inPage.Left, 3) << text->Text;
+        EXPECT_NEAR(inBrowser.Right, inPage.Right, 4) << text->Text;
     }
     const std::string printed = Folder.File("rep.pdf");
     EXPECT_EQ(PageCount(PrintInfo(Folder.File("rep.htm"), printed)), 1);
     const std::string words = RunTool("pdftotext " + Quoted(printed) + " -").Output;
     EXPECT_TRUE(Contains(words, "Page 1 of 47"));
-    EXPECT_TRUE(Contains(words, "Hello, browser"));
+    EXPECT_TRUE(Contains(words, "Right at the edge"));
 }
 
 TEST_F(HTMLInBrowser, EveryPagePrintsOnOneSheetOfItsSize) {

@@ -147,9 +147,9 @@ TEST_F(HTMLFilter, ThreePagesInOneFileEachBreakingTheSheet) {
                          "<div style=\"position:relative;width:794px;height:1123px;background-color:#FFFFFF;"
                          "overflow:hidden;break-after:page;\">\r\n"));
     EXPECT_TRUE(Contains(html, "<meta name=\"GENERATOR\" content=\"TavrelReport 3.23\">\r\n"));
-    EXPECT_TRUE(Contains(
-        html, "<style>\r\n@page {size:794px 1123px; margin:0;}\r\nbody {margin:0;}\r\n@media print\r\n{"
-              "\r\n.nonprintable {display:none;}\r\n}\r\n"));
+    EXPECT_TRUE(Contains(html, "<style>\r\n@page {size:794px 1123px; margin:0;}\r\nbody {margin:0;}\r\nfont "
+                               "{white-space:pre;}\r\n@media print\r\n{"
+                               "\r\n.nonprintable {display:none;}\r\n}\r\n"));
     const std::string footer = "</div>\r\n\r\n</body>\r\n\r\n</html>\r\n";
     EXPECT_EQ(html.substr(html.size() - footer.size()), footer);
 }
