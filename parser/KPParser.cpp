@@ -226,10 +226,8 @@ template <typename T> T *TKPParserItemList<T>::ByIndex(int Index) const {
 }
 
 template <typename T> T *TKPParserItemList<T>::ByName(const std::string &Name) const {
-    for (T *item : FItems)
-        if (SameText(item->GetName(), Name))
-            return item;
-    return nullptr;
+    const auto it = FByName.find(UpperCase(Name));
+    return it == FByName.end() ? nullptr : it->second.front();
 }
 
 template <typename T> void TKPParserItemList<T>::Clear() {
@@ -238,14 +236,51 @@ template <typename T> void TKPParserItemList<T>::Clear() {
 }
 
 template <typename T> void TKPParserItemList<T>::Add(T *Item) {
-    if (std::find(FItems.begin(), FItems.end(), Item) == FItems.end())
-        FItems.push_back(Item);
+    const TEntry entry{UpperCase(Item->GetName()), FNextOrder++};
+    if (!FEntries.emplace(Item, entry).second)
+        return;
+    FItems.push_back(Item);
+    Map(Item, entry);
 }
 
 template <typename T> void TKPParserItemList<T>::Remove(T *Item) {
-    const auto it = std::find(FItems.begin(), FItems.end(), Item);
-    if (it != FItems.end())
-        FItems.erase(it);
+    const auto entry = FEntries.find(Item);
+    if (entry == FEntries.end())
+        return;
+    Unmap(Item, entry->second);
+    FEntries.erase(entry);
+    // From the back: Clear removes the last item each time.
+    const auto it = std::find(FItems.rbegin(), FItems.rend(), Item);
+    FItems.erase(std::next(it).base());
+}
+
+template <typename T> void TKPParserItemList<T>::Renamed(T *Item) {
+    const auto entry = FEntries.find(Item);
+    if (entry == FEntries.end())
+        return;
+    std::string key = UpperCase(Item->GetName());
+    if (key == entry->second.Key)
+        return;
+    Unmap(Item, entry->second);
+    entry->second.Key = std::move(key);
+    Map(Item, entry->second);
+}
+
+template <typename T> void TKPParserItemList<T>::Map(T *Item, const TEntry &Entry) {
+    std::vector<T *> &same = FByName[Entry.Key];
+    const auto at =
+        std::upper_bound(same.begin(), same.end(), Entry.Order,
+                         [this](uint64_t order, const T *item) { return order < FEntries.at(item).Order; });
+    same.insert(at, Item);
+}
+
+template <typename T> void TKPParserItemList<T>::Unmap(T *Item, const TEntry &Entry) {
+    const auto it = FByName.find(Entry.Key);
+    if (it == FByName.end())
+        return;
+    std::erase(it->second, Item);
+    if (it->second.empty())
+        FByName.erase(it);
 }
 
 template class TKPParserItemList<TKPParserParam>;
@@ -297,6 +332,11 @@ TKPParserFunction::~TKPParserFunction() {
     FParser->GetFunctions().Remove(this);
 }
 
+void TKPParserFunction::SetName(const std::string &Value) {
+    FName = Value;
+    FParser->GetFunctions().Renamed(this);
+}
+
 void TKPParserFunction::SetExpression(const std::string &Value) {
     if (Value == FExpression)
         return;
@@ -340,6 +380,11 @@ TKPParserValue::TKPParserValue(TKPExpressionParser *Parser) : FParser(Parser) {
 
 TKPParserValue::~TKPParserValue() {
     FParser->GetValues().Remove(this);
+}
+
+void TKPParserValue::SetName(const std::string &Value) {
+    FName = Value;
+    FParser->GetValues().Renamed(this);
 }
 
 // ---- The component ----

@@ -11,9 +11,11 @@
 #include "platform/Classes.h"
 #include "platform/Variants.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kp {
@@ -89,7 +91,9 @@ private:
     int FSiteIndex = 0;
 };
 
-// An owning list of named items; items add and remove themselves as they are made and destroyed.
+// An owning list of named items; items add and remove themselves as they are made and destroyed,
+// and tell the list when they are renamed. Names are looked up in a map: an expression may assign
+// thousands of names, each assignment looking its name up first.
 template <typename T> class TKPParserItemList {
 public:
     TKPParserItemList() = default;
@@ -104,9 +108,22 @@ public:
     void Clear();
     void Add(T *Item);
     void Remove(T *Item);
+    void Renamed(T *Item);
 
 private:
+    // An item's place in the name map: its folded name and the order in which it was added.
+    struct TEntry {
+        std::string Key;
+        uint64_t Order;
+    };
+    void Unmap(T *Item, const TEntry &Entry);
+    void Map(T *Item, const TEntry &Entry);
+
     std::vector<T *> FItems;
+    std::unordered_map<const T *, TEntry> FEntries;
+    // Items of one folded name in list order.
+    std::unordered_map<std::string, std::vector<T *>> FByName;
+    uint64_t FNextOrder = 0;
 };
 
 class TKPParserParam;
@@ -148,7 +165,7 @@ public:
 
     TKPExpressionParser *GetParser() const { return FParser; }
     const std::string &GetName() const { return FName; }
-    void SetName(const std::string &Value) { FName = Value; }
+    void SetName(const std::string &Value);
     const std::string &GetExpression() const { return FExpression; }
     void SetExpression(const std::string &Value);
     TKPParserParamList &GetParams() { return FParams; }
@@ -175,7 +192,7 @@ public:
     ~TKPParserValue() override;
     TKPExpressionParser *GetParser() const { return FParser; }
     const std::string &GetName() const { return FName; }
-    void SetName(const std::string &Value) { FName = Value; }
+    void SetName(const std::string &Value);
 
     TVariant Value;
 

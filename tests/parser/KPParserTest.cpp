@@ -216,6 +216,32 @@ TEST(Parser, CreateValueReplacesSameNameIgnoringCase) {
     EXPECT_TRUE(SameValue(parser.Evaluate("rate"), 2));
 }
 
+// Every assignment looks its name up first: thousands of distinct names in one expression are
+// found again by any case, and a renamed item is found under its new name only, first in list order.
+TEST(Parser, ManyNamesInOneExpressionAndRenamedItemsAreFound) {
+    TKPExpressionParser parser(nullptr);
+    constexpr int Names = 20000;
+    std::string text = "major(";
+    for (int i = 0; i < Names; ++i)
+        text += (i ? ", v" : "v") + IntToStr(i) + " := " + IntToStr(i);
+    EXPECT_TRUE(SameValue(parser.Evaluate(text + ")"), Names - 1));
+    EXPECT_EQ(parser.GetValues().Count(), Names);
+    EXPECT_TRUE(SameValue(parser.Evaluate("V0 + v9999 + V19999"), 9999 + 19999));
+
+    TKPParserValue *first = parser.GetValues().ByName("v0");
+    TKPParserValue *last = parser.GetValues().ByName("v19999");
+    last->SetName("Rate");
+    first->SetName("RATE");
+    EXPECT_EQ(parser.GetValues().ByName("rate"), first); // added first, so first in the list
+    EXPECT_EQ(parser.GetValues().ByName("v0"), nullptr);
+    EXPECT_EQ(parser.GetValues().ByName("v19999"), nullptr);
+    delete first;
+    EXPECT_EQ(parser.GetValues().ByName("Rate"), last);
+    parser.CreateValue("rate", 5);
+    EXPECT_EQ(parser.GetValues().Count(), Names - 1);
+    EXPECT_TRUE(SameValue(parser.Evaluate("RATE"), 5));
+}
+
 TEST(Parser, CachedExpressionFollowsItsText) {
     TKPExpressionParser parser(nullptr);
     parser.SetExpression("n * 2");
