@@ -190,6 +190,9 @@ public:
     void SetName(const std::string &NewName) override;
     void SetParent(TWinControl *AParent) override;
     virtual void CheckParent(TWinControl *&AParent);
+    // Sizes the control once its whole definition is read: the order of the properties in a form
+    // file must not change the size that a save writes again.
+    void Loaded() override;
 
 protected:
     void BeforeDestruction() override;

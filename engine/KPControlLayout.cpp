@@ -57,6 +57,11 @@ void TKPCustomControl::AdjustBounds() {
     SetBounds(left, top, w, h);
 }
 
+void TKPCustomControl::Loaded() {
+    TCustomControl::Loaded();
+    AdjustBounds();
+}
+
 void TKPCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (FAdjustingFrame)
         return;

@@ -279,8 +279,12 @@ void FromMetaFont(const TKPMetaFont &MetaFont, TFont &Font, double Factor) {
     if (!name.empty())
         Font.SetName(name);
     Font.SetPitch(FromMetaFontPitch(MetaFont.GetPitch()));
-    Font.SetSize(
-        Round(MetaFont.GetSize() * Factor * ppi(MetaFont.GetPixelsPerInch()) / ppi(Font.GetPixelsPerInch())));
+    // A page may claim any size and resolution: ask for no more than the platform draws, so that
+    // a damaged page cannot make every measurement of its texts huge.
+    const double limit = MaxFontPixels * 72.0 / ppi(Font.GetPixelsPerInch());
+    const double size =
+        double(MetaFont.GetSize()) * Factor * ppi(MetaFont.GetPixelsPerInch()) / ppi(Font.GetPixelsPerInch());
+    Font.SetSize(Round(std::clamp(size, -limit, limit)));
     Font.SetStyle(FromMetaFontStyles(MetaFont.GetStyle()));
 }
 
@@ -495,20 +499,19 @@ void FontGetMetrics(const std::string &Name, TFontStyles Styles, TKPMetaFontMetr
     FontMetricsFromOutline(Name, Styles, GetFontOutlineMetrics(Name, Styles), Metrics);
 }
 
-int CanvasGetDescent(TCanvas &Canvas) {
-    TBitmap bitmap(1, 1);
-    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
-    TCanvas &work = *bitmap.GetCanvas();
-    work.GetFont()->Assign(Canvas.GetFont());
-    work.GetFont()->SetStyle(work.GetFont()->GetStyle() - TFontStyles{TFontStyle::fsUnderline});
-    work.GetFont()->SetColor(clWhite);
-    work.GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    work.GetBrush()->SetColor(clBlack);
+namespace {
+
+// Cells taller than this are measured at a smaller size (see CanvasGetDescent).
+constexpr int MaxDescentCell = 256;
+
+// The rows below the baseline of "L" in the font of Bitmap's canvas, drawn white on black.
+int ScanDescent(TBitmap &Bitmap) {
+    TCanvas &work = *Bitmap.GetCanvas();
     const int width = work.TextWidth("L");
     const int height = work.TextHeight("L");
     if (width <= 0 || height <= 0)
         return std::max(height, 0);
-    bitmap.SetSize(width, height);
+    Bitmap.SetSize(width, height);
     // New bitmap pixels are white: the whole cell must start black.
     work.FillRect(Rect(0, 0, width, height));
     work.TextOut(0, 0, "L");
@@ -519,6 +522,27 @@ int CanvasGetDescent(TCanvas &Canvas) {
         }
     }
     return height;
+}
+
+} // namespace
+
+int CanvasGetDescent(TCanvas &Canvas) {
+    TBitmap bitmap(1, 1);
+    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+    TCanvas &work = *bitmap.GetCanvas();
+    work.GetFont()->Assign(Canvas.GetFont());
+    work.GetFont()->SetStyle(work.GetFont()->GetStyle() - TFontStyles{TFontStyle::fsUnderline});
+    work.GetFont()->SetColor(clWhite);
+    work.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    work.GetBrush()->SetColor(clBlack);
+    // A large font is measured at a smaller size and its descent scaled back: the cell is drawn
+    // into a bitmap, which at the largest sizes would take hundreds of megabytes.
+    const int height = work.TextHeight("L");
+    if (height <= MaxDescentCell)
+        return ScanDescent(bitmap);
+    const double scale = double(MaxDescentCell) / height;
+    work.GetFont()->SetHeight(Round(work.GetFont()->GetHeight() * scale));
+    return std::min(height, Round(ScanDescent(bitmap) / scale));
 }
 
 } // namespace kp

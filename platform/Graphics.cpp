@@ -542,7 +542,7 @@ struct TFontAccess {
         f.setKerning(false);
         f.setStyleStrategy(QFont::PreferNoShaping);
         f.setHintingPreference(QFont::PreferFullHinting);
-        f.setPixelSize(std::clamp(EmPixels(f, font.GetHeight()), 1, 32000));
+        f.setPixelSize(std::clamp(EmPixels(f, font.GetHeight()), 1, MaxFontPixels));
         impl.Font = f;
         impl.Metrics = MeasureScreenMetrics(f);
         impl.Valid = true;

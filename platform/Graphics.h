@@ -202,6 +202,10 @@ using TFontStyles = TSet<TFontStyle>;
 enum class TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = uint8_t;
 
+// The largest em, in pixels, the platform draws and measures a font at; a font asking for more
+// is drawn at this size. Qt's metrics break past about 16,000 pixels (the ascent turns negative).
+constexpr int MaxFontPixels = 8192;
+
 constexpr TFontCharset ANSI_CHARSET = 0;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
 constexpr TFontCharset SYMBOL_CHARSET = 2;

@@ -6,6 +6,7 @@
 // the page-file routines, and the hooks the report gives its expression parser.
 #include "ReportTestSupport.h"
 
+#include "controls/KPRichText.h"
 #include "engine/KPReport.h"
 #include "filters/KPPDFFilter.h"
 #include "filters/KPXLSFilter.h"
@@ -521,6 +522,41 @@ TEST_F(ReportOperationsTest, OptionsAndTheDefaultFilterGoIntoTheFormFile) {
     copy.Assign(Report->GetPreviewOptions());
     EXPECT_EQ("Orders", copy.GetCaption());
     EXPECT_EQ(TKPPreviewOptionsDefaults::pdIgnoreDefaults, copy.GetDefaults());
+}
+
+// A definition as a host may write it, properties in any order: once loaded it is sized as the
+// controls size themselves, and what it saves loads and saves again to the same text.
+TEST_F(ReportOperationsTest, ADefinitionSavesAgainToTheSameText) {
+    RegisterKPRichTextClasses();
+    struct Case {
+        const char *Name;
+        const char *Control; // the body of object X inside a band
+    };
+    const Case cases[] = {
+        {"a width after the font", "TKPLabel\n      Caption = 'Customers'\n      Font.Height = -20\n"
+                                   "      ParentFont = False\n      Width = 0\n"},
+        {"an alignment after the lines", "TKPRichText\n      Width = 185\n      Lines.Strings = (\n"
+                                         "        'Plain text here')\n      Alignment = taCenter\n"},
+        {"a font past what the platform draws",
+         "TKPLabel\n      Caption = 'Big'\n      Font.Height = -20000\n"
+         "      ParentFont = False\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string text =
+            std::string("object Defined: TKPReport\n  object B: TKPBand\n    Height = 60\n"
+                        "    object X: ") +
+            c.Control + "    end\n  end\nend\n";
+        TComponent owner(nullptr);
+        auto *loaded = TextToComponent(text, &owner);
+        auto *control = dynamic_cast<TControl *>(loaded->FindComponent("X"));
+        ASSERT_NE(nullptr, control);
+        EXPECT_GT(control->GetWidth(), 0);
+        EXPECT_GT(control->GetHeight(), 0);
+        const std::string saved = ComponentToText(loaded);
+        TComponent again(nullptr);
+        EXPECT_EQ(saved, ComponentToText(TextToComponent(saved, &again)));
+    }
 }
 
 // A parser the report owns is written even when the file nested it in a band: the report's

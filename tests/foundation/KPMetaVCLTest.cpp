@@ -196,7 +196,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromMetaFontSizeTest,
                                            FontSizeCase{14, 96, 1.25, 18}, // 17.5
                                            FontSizeCase{10, 0, 1.0, 10},   // 0 counts as 96
                                            FontSizeCase{9, 72, 1.0, 7},    // 6.75
-                                           FontSizeCase{12, 192, 0.5, 12}));
+                                           FontSizeCase{12, 192, 0.5, 12},
+                                           // A page asks for no more than the platform draws:
+                                           // 8192 pixels at 96 per inch are 6144 points.
+                                           FontSizeCase{10, 50331808, 1.0, 6144},
+                                           FontSizeCase{-10, 50331808, 1.0, -6144},
+                                           FontSizeCase{2000, 96, 4.0, 6144},
+                                           FontSizeCase{6144, 96, 1.0, 6144}));
 
 struct PenInflateCase {
     int Width;
@@ -790,6 +796,20 @@ TEST_F(CanvasTest, DescentIsBelowTheBaselineAndIgnoresUnderline) {
     canvas.GetFont()->SetSize(40);
     EXPECT_GT(CanvasGetDescent(canvas), descent);
     EXPECT_EQ(canvas.GetFont()->GetSize(), 40);
+}
+
+// A large font's descent is measured at a smaller size and scaled: it stays in proportion.
+TEST_F(CanvasTest, ALargeFontsDescentIsInProportion) {
+    auto bitmap = WhiteBitmap(10, 10);
+    TCanvas &canvas = *bitmap->GetCanvas();
+    canvas.GetFont()->SetName("Arial");
+    canvas.GetFont()->SetHeight(-100);
+    const int small = CanvasGetDescent(canvas);
+    canvas.GetFont()->SetHeight(-8000);
+    const int large = CanvasGetDescent(canvas);
+    EXPECT_NEAR(large, small * 80, small * 80 / 20 + 40);
+    EXPECT_LT(large, canvas.TextHeight("L"));
+    EXPECT_EQ(canvas.GetFont()->GetHeight(), -8000);
 }
 
 } // namespace
