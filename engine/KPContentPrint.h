@@ -9,6 +9,7 @@
 #include "foundation/KPGraphicSurface.h"
 #include "foundation/KPMetaVCL.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kp {
@@ -25,13 +26,14 @@ inline TKPMetaTextLayout MetaLayout(const TKPCustomControl &Control) {
     return ToMetaTextLayout(static_cast<int>(Control.GetLayout()));
 }
 
-// The left of a box of Width placed in R by a control's alignment.
+// The left of a box of Width placed in R by a control's alignment; in 64 bits and clamped, as a
+// control may stand at the int limits.
 inline int AlignedLeft(TKPTextAlignment Alignment, const TRect &R, int Width) {
     switch (Alignment) {
     case TKPTextAlignment::taRightJustify:
-        return R.Right - Width;
+        return ClampToInt(double(R.Right) - Width);
     case TKPTextAlignment::taCenter:
-        return (R.Left + R.Right - Width) / 2;
+        return ClampToInt(double((int64_t(R.Left) + R.Right - Width) / 2));
     default:
         return R.Left;
     }
@@ -40,9 +42,9 @@ inline int AlignedLeft(TKPTextAlignment Alignment, const TRect &R, int Width) {
 inline int AlignedTop(TKPTextLayout Layout, const TRect &R, int Height) {
     switch (Layout) {
     case TKPTextLayout::tlCenter:
-        return (R.Top + R.Bottom - Height) / 2;
+        return ClampToInt(double((int64_t(R.Top) + R.Bottom - Height) / 2));
     case TKPTextLayout::tlBottom:
-        return R.Bottom - Height;
+        return ClampToInt(double(R.Bottom) - Height);
     default:
         return R.Top;
     }

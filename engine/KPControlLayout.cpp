@@ -9,6 +9,8 @@
 #include "platform/ScopeGuard.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace kp {
 
@@ -30,31 +32,32 @@ void TKPCustomControl::AdjustBounds() {
         w = w == 0 ? 1 : w;
         h = h == 0 ? 1 : h;
     }
-    int left = GetLeft();
-    int top = GetTop();
+    // In 64 bits: a control may stand at the int limits.
+    int64_t left = GetLeft();
+    int64_t top = GetTop();
     switch (FAlignment) {
     case TKPTextAlignment::taRightJustify:
-        left = GetLeft() + GetWidth() - w;
+        left += int64_t(GetWidth()) - w;
         break;
     case TKPTextAlignment::taCenter:
-        w += w & 1;
-        left = GetLeft() + (GetWidth() - w) / 2;
+        w += w & 1 && w < std::numeric_limits<int>::max() ? 1 : 0;
+        left += (int64_t(GetWidth()) - w) / 2;
         break;
     default:
         break;
     }
     switch (FLayout) {
     case TKPTextLayout::tlBottom:
-        top = GetTop() + GetHeight() - h;
+        top += int64_t(GetHeight()) - h;
         break;
     case TKPTextLayout::tlCenter:
-        h += h & 1;
-        top = GetTop() + (GetHeight() - h) / 2;
+        h += h & 1 && h < std::numeric_limits<int>::max() ? 1 : 0;
+        top += (int64_t(GetHeight()) - h) / 2;
         break;
     default:
         break;
     }
-    SetBounds(left, top, w, h);
+    SetBounds(ClampToInt(double(left)), ClampToInt(double(top)), w, h);
 }
 
 void TKPCustomControl::Loaded() {
@@ -308,12 +311,12 @@ void TKPCustomControl::ExpandParentSite() {
         else if (site->GetAutoExpand() && expander)
             Grow(*site);
     };
-    const int dw = GetWidth() - OldBoundsRect.Width();
-    const int dh = GetHeight() - OldBoundsRect.Height();
+    const double dw = double(GetWidth()) - OldBoundsRect.Width();
+    const double dh = double(GetHeight()) - OldBoundsRect.Height();
     expand(WidthSettableAligns, Dir::asWidthDir,
-           [dw](TKPCustomSite &site) { site.SetWidth(site.GetWidth() + dw); });
+           [dw](TKPCustomSite &site) { site.SetWidth(ClampToInt(site.GetWidth() + dw)); });
     expand(HeightSettableAligns, Dir::asHeightDir,
-           [dh](TKPCustomSite &site) { site.SetHeight(site.GetHeight() + dh); });
+           [dh](TKPCustomSite &site) { site.SetHeight(ClampToInt(site.GetHeight() + dh)); });
 }
 
 // ---------------------------------------------------------------------------------------------

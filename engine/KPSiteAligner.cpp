@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace kp {
 
@@ -38,19 +40,39 @@ const TKPControlAligns WidthFixingAligns{AK::faTop,       AK::faBottom,       AK
 const TKPControlAligns HeightFixingAligns{AK::faLeft,   AK::faRight,      AK::faLeftMost,    AK::faRightMost,
                                           AK::faClient, AK::faClientLeft, AK::faClientRight, AK::faHeight};
 
-// Sets a child's bounds and answers what it took (its constraints may change them).
-TRect PlaceChild(TControl *Child, const TRect &Rect) {
-    TKPCustomSite::SetChildBounds(Child, Rect);
-    return Child->GetBoundsRect();
+// Positions are summed in 64 bits and clamped to int when placed: a site or a child may have any
+// int bounds (a band of height INT_MAX), as the platform's extreme-coordinate paths allow.
+using TPos = int64_t;
+
+int Clamp(TPos V) {
+    return static_cast<int>(
+        std::clamp<TPos>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+TRect Edges(TPos Left, TPos Top, TPos Right, TPos Bottom) {
+    return {Clamp(Left), Clamp(Top), Clamp(Right), Clamp(Bottom)};
+}
+
+// Sets a child's bounds and answers what it took (its constraints may change them), with the
+// width and height it took in 64 bits.
+struct TPlaced {
+    TRect Rect;
+    TPos Width() const { return TPos(Rect.Right) - Rect.Left; }
+    TPos Height() const { return TPos(Rect.Bottom) - Rect.Top; }
+};
+
+TPlaced PlaceChild(TControl *Child, TPos Left, TPos Top, TPos Right, TPos Bottom) {
+    TKPCustomSite::SetChildBounds(Child, Edges(Left, Top, Right, Bottom));
+    return {Child->GetBoundsRect()};
 }
 
 // Children sharing one row (or column) between From and To, the last taking what remains. Place
 // gets the child, its start and its share, and answers how far the next one starts.
-template <typename F> void Share(const std::vector<TControl *> &List, int From, int To, F Place) {
+template <typename F> void Share(const std::vector<TControl *> &List, TPos From, TPos To, F Place) {
     if (List.empty())
         return;
-    const int share = (To - From) / static_cast<int>(List.size());
-    int at = From;
+    const TPos share = (To - From) / static_cast<TPos>(List.size());
+    TPos at = From;
     for (size_t i = 0; i < List.size(); ++i) {
         const bool last = i + 1 == List.size();
         at = Place(List[i], at, last ? To - at : share);
@@ -195,48 +217,53 @@ void TKPCustomSite::AlignChildren(const TRect &Rect) {
         return lists[static_cast<size_t>(kind)];
     };
     const auto place = PlaceChild;
-    int L = Rect.Left, T = Rect.Top, Rt = Rect.Right, B = Rect.Bottom;
+    TPos L = Rect.Left, T = Rect.Top, Rt = Rect.Right, B = Rect.Bottom;
 
     // Edges first: each child takes a strip off the remaining area.
     const auto leftStrip = [&](AK kind) {
         for (TControl *c : list(kind))
-            L += place(c, {L, T, L + c->GetWidth(), B}).Width();
+            L += place(c, L, T, L + c->GetWidth(), B).Width();
     };
     const auto rightStrip = [&](AK kind) {
         for (TControl *c : list(kind))
-            Rt -= place(c, {Rt - c->GetWidth(), T, Rt, B}).Width();
+            Rt -= place(c, Rt - c->GetWidth(), T, Rt, B).Width();
     };
     leftStrip(AK::faLeftMost);
     rightStrip(AK::faRightMost);
     for (TControl *c : list(AK::faTop))
-        T += place(c, {L, T, Rt, T + c->GetHeight()}).Height();
+        T += place(c, L, T, Rt, T + c->GetHeight()).Height();
     for (TControl *c : list(AK::faBottom))
-        B -= place(c, {L, B - c->GetHeight(), Rt, B}).Height();
+        B -= place(c, L, B - c->GetHeight(), Rt, B).Height();
     leftStrip(AK::faLeft);
     rightStrip(AK::faRight);
 
-    const TRect C{L, T, Rt, B};
-    TRect leftColumn = C;
-    TRect rightColumn = C;
-    Share(list(AK::faClient), C.Left, C.Right, [&](TControl *c, int x, int share) {
-        return x + place(c, {x, C.Top, x + share, C.Bottom}).Width();
+    // The client area and the columns between the corners, in 64 bits.
+    struct TArea {
+        TPos Left, Top, Right, Bottom;
+    };
+    const TArea C{L, T, Rt, B};
+    TArea leftColumn = C;
+    TArea rightColumn = C;
+    Share(list(AK::faClient), C.Left, C.Right, [&](TControl *c, TPos x, TPos share) {
+        return x + place(c, x, C.Top, x + share, C.Bottom).Width();
     });
 
     // Corners along the top, then the row between them.
-    int x = C.Left, xr = C.Right;
+    TPos x = C.Left, xr = C.Right;
     for (TControl *c : list(AK::faLeftTop)) {
         const int w = c->GetWidth();
-        leftColumn.Top = std::max(leftColumn.Top, place(c, {x, C.Top, x + w, C.Top + c->GetHeight()}).Bottom);
+        leftColumn.Top =
+            std::max<TPos>(leftColumn.Top, place(c, x, C.Top, x + w, C.Top + c->GetHeight()).Rect.Bottom);
         x += w;
     }
     for (TControl *c : list(AK::faRightTop)) {
         const int w = c->GetWidth();
         rightColumn.Top =
-            std::max(rightColumn.Top, place(c, {xr - w, C.Top, xr, C.Top + c->GetHeight()}).Bottom);
+            std::max<TPos>(rightColumn.Top, place(c, xr - w, C.Top, xr, C.Top + c->GetHeight()).Rect.Bottom);
         xr -= w;
     }
-    Share(list(AK::faClientTop), x, xr, [&](TControl *c, int at, int share) {
-        return at + place(c, {at, C.Top, at + share, C.Top + c->GetHeight()}).Width();
+    Share(list(AK::faClientTop), x, xr, [&](TControl *c, TPos at, TPos share) {
+        return at + place(c, at, C.Top, at + share, C.Top + c->GetHeight()).Width();
     });
 
     // Corners along the bottom, then the row between them.
@@ -244,76 +271,78 @@ void TKPCustomSite::AlignChildren(const TRect &Rect) {
     xr = C.Right;
     for (TControl *c : list(AK::faLeftBottom)) {
         const int w = c->GetWidth();
-        leftColumn.Bottom =
-            std::min(leftColumn.Bottom, place(c, {x, C.Bottom - c->GetHeight(), x + w, C.Bottom}).Top);
+        leftColumn.Bottom = std::min<TPos>(leftColumn.Bottom,
+                                           place(c, x, C.Bottom - c->GetHeight(), x + w, C.Bottom).Rect.Top);
         x += w;
     }
     for (TControl *c : list(AK::faRightBottom)) {
         const int w = c->GetWidth();
-        rightColumn.Bottom =
-            std::min(rightColumn.Bottom, place(c, {xr - w, C.Bottom - c->GetHeight(), xr, C.Bottom}).Top);
+        rightColumn.Bottom = std::min<TPos>(
+            rightColumn.Bottom, place(c, xr - w, C.Bottom - c->GetHeight(), xr, C.Bottom).Rect.Top);
         xr -= w;
     }
-    Share(list(AK::faClientBottom), x, xr, [&](TControl *c, int at, int share) {
-        return at + place(c, {at, C.Bottom - c->GetHeight(), at + share, C.Bottom}).Width();
+    Share(list(AK::faClientBottom), x, xr, [&](TControl *c, TPos at, TPos share) {
+        return at + place(c, at, C.Bottom - c->GetHeight(), at + share, C.Bottom).Width();
     });
 
     // The columns between the corners.
-    Share(list(AK::faClientLeft), leftColumn.Top, leftColumn.Bottom, [&](TControl *c, int y, int share) {
-        place(c, {leftColumn.Left, y, leftColumn.Left + c->GetWidth(), y + share});
+    Share(list(AK::faClientLeft), leftColumn.Top, leftColumn.Bottom, [&](TControl *c, TPos y, TPos share) {
+        place(c, leftColumn.Left, y, leftColumn.Left + c->GetWidth(), y + share);
         return y + share;
     });
-    Share(list(AK::faClientRight), rightColumn.Top, rightColumn.Bottom, [&](TControl *c, int y, int share) {
-        return y + place(c, {rightColumn.Right - c->GetWidth(), y, rightColumn.Right, y + share}).Height();
+    Share(list(AK::faClientRight), rightColumn.Top, rightColumn.Bottom, [&](TControl *c, TPos y, TPos share) {
+        return y + place(c, rightColumn.Right - c->GetWidth(), y, rightColumn.Right, y + share).Height();
     });
 
     // One coordinate kept, one taken from the client area.
+    const auto width = [](const TControl *c) { return TPos(c->GetWidth()); };
+    const auto height = [](const TControl *c) { return TPos(c->GetHeight()); };
     for (TControl *c : list(AK::faLeftOnly))
-        place(c, Bounds(C.Left, c->GetTop(), c->GetWidth(), c->GetHeight()));
+        place(c, C.Left, c->GetTop(), C.Left + width(c), c->GetTop() + height(c));
     for (TControl *c : list(AK::faRightOnly))
-        place(c, {C.Right - c->GetWidth(), c->GetTop(), C.Right, c->GetTop() + c->GetHeight()});
+        place(c, C.Right - width(c), c->GetTop(), C.Right, c->GetTop() + height(c));
     for (TControl *c : list(AK::faTopOnly))
-        place(c, Bounds(c->GetLeft(), C.Top, c->GetWidth(), c->GetHeight()));
+        place(c, c->GetLeft(), C.Top, c->GetLeft() + width(c), C.Top + height(c));
     for (TControl *c : list(AK::faBottomOnly))
-        place(c, {c->GetLeft(), C.Bottom - c->GetHeight(), c->GetLeft() + c->GetWidth(), C.Bottom});
+        place(c, c->GetLeft(), C.Bottom - height(c), c->GetLeft() + width(c), C.Bottom);
     for (TControl *c : list(AK::faHeight))
-        place(c, {c->GetLeft(), C.Top, c->GetLeft() + c->GetWidth(), C.Bottom});
+        place(c, c->GetLeft(), C.Top, c->GetLeft() + width(c), C.Bottom);
     for (TControl *c : list(AK::faWidth))
-        place(c, {C.Left, c->GetTop(), C.Right, c->GetTop() + c->GetHeight()});
+        place(c, C.Left, c->GetTop(), C.Right, c->GetTop() + height(c));
 
     // Centred in shares of a column or a row.
-    Share(list(AK::faCenterLeft), C.Top, C.Bottom, [&](TControl *c, int y, int share) {
-        const int h = c->GetHeight(), d = (share - h) / 2;
-        place(c, {C.Left, y + d, C.Left + c->GetWidth(), y + d + h});
+    Share(list(AK::faCenterLeft), C.Top, C.Bottom, [&](TControl *c, TPos y, TPos share) {
+        const TPos h = height(c), d = (share - h) / 2;
+        place(c, C.Left, y + d, C.Left + width(c), y + d + h);
         return y + share;
     });
-    Share(list(AK::faCenterTop), C.Left, C.Right, [&](TControl *c, int at, int share) {
-        const int w = c->GetWidth(), d = (share - w) / 2;
-        place(c, {at + d, C.Top, at + d + w, C.Top + c->GetHeight()});
+    Share(list(AK::faCenterTop), C.Left, C.Right, [&](TControl *c, TPos at, TPos share) {
+        const TPos w = width(c), d = (share - w) / 2;
+        place(c, at + d, C.Top, at + d + w, C.Top + height(c));
         return at + share;
     });
-    Share(list(AK::faCenterRight), C.Top, C.Bottom, [&](TControl *c, int y, int share) {
-        const int h = c->GetHeight(), d = (share - h) / 2;
-        place(c, {C.Right - c->GetWidth(), y + d, C.Right, y + d + h});
+    Share(list(AK::faCenterRight), C.Top, C.Bottom, [&](TControl *c, TPos y, TPos share) {
+        const TPos h = height(c), d = (share - h) / 2;
+        place(c, C.Right - width(c), y + d, C.Right, y + d + h);
         return y + share;
     });
-    Share(list(AK::faCenterBottom), C.Left, C.Right, [&](TControl *c, int at, int share) {
-        const int w = c->GetWidth(), d = (share - w) / 2;
-        place(c, {at + d, C.Bottom - c->GetHeight(), at + d + w, C.Bottom});
+    Share(list(AK::faCenterBottom), C.Left, C.Right, [&](TControl *c, TPos at, TPos share) {
+        const TPos w = width(c), d = (share - w) / 2;
+        place(c, at + d, C.Bottom - height(c), at + d + w, C.Bottom);
         return at + share;
     });
 
     // One centred row.
-    int sw = 0, sh = 0;
+    TPos sw = 0, sh = 0;
     for (TControl *c : list(AK::faCenter)) {
-        sw += c->GetWidth();
-        sh += c->GetHeight();
+        sw += width(c);
+        sh += height(c);
     }
     x = (C.Left + C.Right - sw) / 2;
-    const int y = (C.Top + C.Bottom - sh) / 2;
+    const TPos y = (C.Top + C.Bottom - sh) / 2;
     for (TControl *c : list(AK::faCenter)) {
-        const int w = c->GetWidth();
-        place(c, Bounds(x, y, w, c->GetHeight()));
+        const TPos w = width(c);
+        place(c, x, y, x + w, y + height(c));
         x += w;
     }
 
@@ -328,30 +357,30 @@ void TKPCustomSite::PlaceAnchored(const std::vector<TControl *> &List) {
     // and a form being loaded only take the size.
     if (old.X < 0 || IsLoading() || (old.X == width && old.Y == height))
         return;
-    const int dw = width - old.X, dh = height - old.Y;
+    const TPos dw = TPos(width) - old.X, dh = TPos(height) - old.Y;
     using K = TKPControlAnchorsType;
     for (TControl *c : List) {
         const TKPControlAnchors a = GetControlAnchors(c);
-        TRect b = c->GetBoundsRect();
-        const TRect before = b;
+        const TRect before = c->GetBoundsRect();
+        TPos left = before.Left, top = before.Top, right = before.Right, bottom = before.Bottom;
         if (a.Contains(K::fkRight)) {
-            if (a.Contains(K::fkLeft))
-                b.Right += dw;
-            else
-                b = {b.Left + dw, b.Top, b.Right + dw, b.Bottom};
+            right += dw;
+            if (!a.Contains(K::fkLeft))
+                left += dw;
         } else if (a.Contains(K::fkLeft) && !a.Contains(K::fkTop) && !a.Contains(K::fkBottom) && old.Y > 0) {
-            const int top = Round(double(b.Top) * height / old.Y);
-            b = {b.Left, top, b.Right, top + before.Height()};
+            top = Round64(double(before.Top) * height / old.Y);
+            bottom = top + (TPos(before.Bottom) - before.Top);
         }
         if (a.Contains(K::fkBottom)) {
-            if (a.Contains(K::fkTop))
-                b.Bottom += dh;
-            else
-                b = {b.Left, b.Top + dh, b.Right, b.Bottom + dh};
+            bottom += dh;
+            if (!a.Contains(K::fkTop))
+                top += dh;
         } else if (a.Contains(K::fkTop) && !a.Contains(K::fkLeft) && !a.Contains(K::fkRight) && old.X > 0) {
-            const int left = Round(double(b.Left) * width / old.X);
-            b = {left, b.Top, left + b.Width(), b.Bottom};
+            const TPos moved = Round64(double(left) * width / old.X);
+            right = moved + (right - left);
+            left = moved;
         }
+        const TRect b = Edges(left, top, right, bottom);
         if (b != before)
             SetChildBounds(c, b);
     }
@@ -391,12 +420,12 @@ void TKPCustomSite::CalcSize(TPoint &Size) {
         Size = {GetWidth(), GetHeight()};
         return;
     }
-    int sw = 0, sh = 0, maxRight = 0, maxBottom = 0;
+    TPos sw = 0, sh = 0, maxRight = 0, maxBottom = 0;
     for (TControl *child : Controls()) {
         const TKPControlAlign align = GetControlAlign(child);
         if (align == AK::faNone) {
-            maxRight = std::max(maxRight, child->GetLeft() + child->GetWidth());
-            maxBottom = std::max(maxBottom, child->GetTop() + child->GetHeight());
+            maxRight = std::max(maxRight, TPos(child->GetLeft()) + child->GetWidth());
+            maxBottom = std::max(maxBottom, TPos(child->GetTop()) + child->GetHeight());
             continue;
         }
         if (WidthFreeAligns.Contains(align))
@@ -405,13 +434,13 @@ void TKPCustomSite::CalcSize(TPoint &Size) {
             sh += child->GetHeight();
     }
     const TRect r = GetClientRect();
-    int d = std::max(sw, maxRight - r.Left);
-    int e = std::max(sh, maxBottom - r.Top);
+    TPos d = std::max(sw, maxRight - r.Left);
+    TPos e = std::max(sh, maxBottom - r.Top);
     if (WidthFixingAligns.Contains(GetAlign()) || d == 0)
         d = r.Width();
     if (HeightFixingAligns.Contains(GetAlign()) || e == 0)
         e = r.Height();
-    Size = {GetWidth() + d - r.Width(), GetHeight() + e - r.Height()};
+    Size = {Clamp(GetWidth() + d - r.Width()), Clamp(GetHeight() + e - r.Height())};
 }
 
 } // namespace kp

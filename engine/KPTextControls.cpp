@@ -253,7 +253,7 @@ void TKPCustomLabel::InternalPrint() {
     const std::string text = GetCaption();
     const int halfBlank = surface.TextWidth(" ") / 2;
     const TSize extent = surface.TextExtent(text + " ");
-    const int x = halfBlank + AlignedLeft(GetAlignment(), r, extent.cx);
+    const int x = ClampToInt(double(halfBlank) + AlignedLeft(GetAlignment(), r, extent.cx));
     const int y = AlignedTop(GetLayout(), r, extent.cy);
     surface.GetBrush()->SetStyle(TBrushStyle::bsClear);
     surface.TextRectEx(r, x, y, text, MetaAlignment(*this), MetaLayout(*this), LabelTextFlags(GetAutoSize()));

@@ -57,6 +57,35 @@ INSTANTIATE_TEST_SUITE_P(
         TAlignCase{A::faRightOnly, {80, 5, 100, 15}}, TAlignCase{A::faTopOnly, {5, 0, 25, 10}},
         TAlignCase{A::faBottomOnly, {5, 40, 25, 50}}));
 
+// Sites and children at the int limits: every kind places its child (and anchors move it) with
+// positions summed in 64 bits and clamped; an overflow would stop the sanitized test here.
+TEST_F(AlignerTest, EveryKindPlacesAtTheIntLimits) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const TRect sites[] = {
+        {0, 0, Max, Max}, {Min, Min, Max, Max}, {Max - 5, Max - 5, Max, Max}, {0, 0, 100, 50}};
+    const TRect children[] = {
+        {0, 0, Max, Max}, {Max - 1, Max - 1, Max, Max}, {Min, Min, 0, 0}, {5, 5, 25, 15}};
+    for (int kind = 0; kind <= static_cast<int>(A::faBottomOnly); ++kind)
+        for (const TRect &site : sites)
+            for (const TRect &child : children) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << ", site " << site.Left << ","
+                                                << site.Top << "-" << site.Right << "," << site.Bottom
+                                                << ", child " << child.Left << "," << child.Top);
+                Site->SetBounds(0, 0, 100, 50);
+                TTextBox *box = Child(A::faNone, 20, 10);
+                box->SetAnchors({K::fkLeft, K::fkRight, K::fkBottom});
+                box->SetBounds(child.Left, child.Top, child.Width(), child.Height());
+                box->SetAlign(static_cast<A>(kind));
+                Site->SetBounds(site.Left, site.Top, site.Width(), site.Height());
+                Site->SetBounds(0, 0, 100, 50);
+                // Back at a plain size, a child that fills the client area fills it again.
+                if (static_cast<A>(kind) == A::faClient)
+                    EXPECT_EQ(box->GetBoundsRect(), Rect(0, 0, 100, 50));
+                delete box;
+            }
+}
+
 TEST_F(AlignerTest, EdgesTakeStripsOffTheAreaTheOthersShare) {
     TTextBox *top = Child(A::faTop);
     TTextBox *left = Child(A::faLeft);
@@ -171,6 +200,16 @@ TEST_F(AlignerTest, AutoSizeFollowsTheChildren) {
     // Width from the left-aligned child and the free one's right edge; height from its bottom.
     EXPECT_EQ(60, Site->GetWidth());
     EXPECT_EQ(70, Site->GetHeight());
+}
+
+TEST_F(AlignerTest, AutoSizeAtTheIntLimitsIsClamped) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    Child(A::faLeft, Max, 10);
+    Child(A::faLeft, Max, 10);
+    Child(A::faNone, Max, Max, Max - 1, Max - 1);
+    Site->SetAutoSize(true);
+    EXPECT_EQ(Max, Site->GetWidth());
+    EXPECT_EQ(Max, Site->GetHeight());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ReportTestSupport.h"
 
 #include "EngineTestUtil.h"
+#include "engine/KPMemo.h"
 #include "engine/KPReport.h"
 #include "engine/KPReportProps.h"
 #include "foundation/KPUtils.h"
@@ -14,6 +15,8 @@
 #include "platform/MemDataSet.h"
 #include "tests/support/KPTestText.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -90,6 +93,41 @@ TEST_F(ReportTextTest, LabelsAndDataTextsPrintTheirCaptionsPerRecord) {
     // At rest again, the captions describe the controls.
     EXPECT_EQ(TKPReportState::rsReady, Report->GetReportState());
     EXPECT_EQ("<Name>", text->GetCaption());
+}
+
+// Labels at the int limits, in every alignment and layout, turned labels and memos: their texts are placed in
+// 64 bits and clamped, so preparing never overflows (the sanitized test would stop here).
+TEST_F(ReportTextTest, LabelsAtTheIntLimitsPrint) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    AddRecords();
+    int n = 0;
+    for (const TPoint at : {TPoint{Max, 0}, TPoint{Max - 3, Max - 3}, TPoint{Min, 0}, TPoint{0, Min}})
+        for (const TKPTextAlignment alignment :
+             {TKPTextAlignment::taLeftJustify, TKPTextAlignment::taRightJustify, TKPTextAlignment::taCenter,
+              TKPTextAlignment::taJustify})
+            for (const TKPTextLayout layout :
+                 {TKPTextLayout::tlTop, TKPTextLayout::tlCenter, TKPTextLayout::tlBottom}) {
+                auto *label = New<TKPLabel>("Far" + IntToStr(++n), Band);
+                label->SetCaption("far");
+                label->SetAlignment(alignment);
+                label->SetLayout(layout);
+                label->SetAutoSize(n % 2 == 0);
+                label->SetBounds(at.X, at.Y, n % 3 == 0 ? Max : 40, 20);
+            }
+    for (const TPoint at : {TPoint{Max, 0}, TPoint{Max - 3, Max - 3}, TPoint{Min, 0}}) {
+        auto *turned = New<TKPAngleLabel>("Turned" + IntToStr(++n), Band);
+        turned->SetCaption("turned");
+        turned->SetAngle(90);
+        turned->SetBounds(at.X, at.Y, 40, 20);
+        auto *memo = New<TKPMemo>("Memo" + IntToStr(++n), Band);
+        memo->GetLines()->Add("a memo of some words");
+        memo->SetBounds(at.X, at.Y, 40, 60);
+    }
+    New<TKPLabel>("Near", Band)->SetCaption("near");
+    ASSERT_TRUE(Report->Prepare()) << (Messages.empty() ? "" : Messages[0]);
+    const std::vector<std::string> texts = PageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "near"), texts.end());
 }
 
 TEST_F(ReportTextTest, AnEmptyLabelPrintsNothingAndSizesToOneBlank) {
