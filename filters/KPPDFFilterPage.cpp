@@ -374,7 +374,9 @@ void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
         if (clipped)
             WriteRectanglePath(r, 0);
         else
-            WriteRectanglePath(MetaRect(Round(x), r.Top, Round(x) + width, r.Top + lines.Height), 0);
+            WriteRectanglePath(MetaRect(Round(x), r.Top, ClampToInt(Round(x) + double(width)),
+                                        ClampToInt(double(r.Top) + lines.Height)),
+                               0);
         AppendLine("f");
         AppendFillColor(Text.Font.GetColor());
     }
