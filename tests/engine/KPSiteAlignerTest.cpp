@@ -80,8 +80,9 @@ TEST_F(AlignerTest, EveryKindPlacesAtTheIntLimits) {
                 Site->SetBounds(site.Left, site.Top, site.Width(), site.Height());
                 Site->SetBounds(0, 0, 100, 50);
                 // Back at a plain size, a child that fills the client area fills it again.
-                if (static_cast<A>(kind) == A::faClient)
+                if (static_cast<A>(kind) == A::faClient) {
                     EXPECT_EQ(box->GetBoundsRect(), Rect(0, 0, 100, 50));
+                }
                 delete box;
             }
 }
