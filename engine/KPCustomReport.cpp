@@ -3,6 +3,7 @@
 // store's settings. Its operations on prepared pages and its expression hooks are in
 // KPReportOperations.cpp and KPReportExpressions.cpp.
 #include "engine/KPCustomReport.h"
+#include "engine/KPReportRun.h"
 
 #include "engine/KPReportOperations.h"
 #include "engine/KPReportProps.h"
@@ -40,7 +41,8 @@ void ForEachSite(TKPCustomSite *Site, const std::function<void(TKPCustomSite *)>
 } // namespace
 
 TKPCustomReport::TKPCustomReport(TComponent *AOwner)
-    : TKPCustomSkipper(AOwner), FPages(new TKPGraphicStorage(nullptr)) {
+    : TKPCustomSkipper(AOwner), FPages(new TKPGraphicStorage(nullptr)),
+      FRun(std::make_unique<TKPReportRun>()) {
     FPages->Link(this);
     FPageSetup = std::make_unique<TKPPageSetup>(this);
     FPreviewOptions = std::make_unique<TKPPreviewOptions>(this);
@@ -75,9 +77,9 @@ void TKPCustomReport::AfterConstruction() {
 }
 
 void TKPCustomReport::operator delete(TKPCustomReport *Report, std::destroying_delete_t) {
-    if (Report->FRunning > 0) {
+    if (Report->FRun->Running > 0) {
         // Out of every tree now; the run stops at its next check and frees the report at its end.
-        Report->FFreePending = true;
+        Report->FRun->FreePending = true;
         Report->Cancel();
         Report->Master()->Cancel();
         if (TComponent *owner = Report->Owner())
@@ -100,18 +102,46 @@ TKPCustomReport *TKPCustomReport::Master() const {
 }
 
 void TKPCustomReport::CheckNotRunning() const {
-    if (FRunning > 0)
+    if (FRun->Running > 0)
         throw EInvalidOperation(GetName() + ": the report is being prepared");
+}
+
+void TKPCustomReport::Cancel() {
+    FRun->Canceled = true;
+}
+
+bool TKPCustomReport::IsRunning() const {
+    return FRun->Running > 0;
+}
+
+bool TKPCustomReport::GetCanceled() const {
+    return FRun->Canceled;
+}
+
+bool TKPCustomReport::GetChainCanceled() const {
+    return Master()->FRun->Canceled;
+}
+
+TfrmKPFeedBack *TKPCustomReport::GetProgressForm() const {
+    return FRun->ProgressForm;
+}
+
+void TKPCustomReport::ClosePreview() {
+    FRun->ClosePreviewRequested = true;
+}
+
+bool TKPCustomReport::GetClosePreviewRequested() const {
+    return FRun->ClosePreviewRequested;
 }
 
 bool TKPCustomReport::Prepare() {
     CheckNotRunning();
     bool result = false;
     {
-        TCountGuard<int> running(FRunning);
+        TCountGuard<int> running(FRun->Running);
         result = RunPreparation();
     }
-    if (FFreePending)
+    if (FRun->FreePending)
         delete this; // freed while it ran: now that nothing of the run is left
     return result;
 }
@@ -190,7 +220,7 @@ void TKPCustomReport::ClearPages() {
     FPageSurface.reset();
     FPages->Clear();
     FReportState = TKPReportState::rsAbout;
-    FCanceled = false;
+    FRun->Canceled = false;
     FPageIndex = 0;
 }
 
@@ -267,7 +297,7 @@ void TKPCustomReport::DataFirst() {
 }
 
 void TKPCustomReport::DataNext() {
-    if (Master()->FProgressForm) {
+    if (Master()->FRun->ProgressForm) {
         StepProgress();
         SetProgressPhase(LS_PageStr + " " + IntToStr(Master()->GetPageNumber()));
     }
@@ -361,34 +391,36 @@ void TKPCustomReport::Notification(TComponent *AComponent, TOperation Operation)
 void TKPCustomReport::CreateProgress() {
     // A follower moves the first report's window to its own bar.
     if (FPriorReport) {
-        if (TfrmKPFeedBack *window = Master()->FProgressForm)
+        if (TfrmKPFeedBack *window = Master()->FRun->ProgressForm)
             window->NextBar();
         return;
     }
     DestroyProgress();
-    FProgressForm = Create<TfrmKPFeedBack>(LS_PreparingReportStr, ChainLength());
-    FProgressForm->Show();
-    FProgressForm->SetFocus();
-    FProgressForm->OnCancel = [this](TObject *Sender, bool &CancelIt) { ProgressCanceled(Sender, CancelIt); };
+    FRun->ProgressForm = Create<TfrmKPFeedBack>(LS_PreparingReportStr, ChainLength());
+    FRun->ProgressForm->Show();
+    FRun->ProgressForm->SetFocus();
+    FRun->ProgressForm->OnCancel = [this](TObject *Sender, bool &CancelIt) {
+        ProgressCanceled(Sender, CancelIt);
+    };
 }
 
 void TKPCustomReport::SetProgressSize(int Count) {
-    if (TfrmKPFeedBack *window = Master()->FProgressForm)
+    if (TfrmKPFeedBack *window = Master()->FRun->ProgressForm)
         window->Max(Count);
 }
 
 void TKPCustomReport::SetProgressPhase(const std::string &Text) {
-    if (TfrmKPFeedBack *window = Master()->FProgressForm)
+    if (TfrmKPFeedBack *window = Master()->FRun->ProgressForm)
         window->StepCaption(Text);
 }
 
 void TKPCustomReport::StepProgress() {
-    if (TfrmKPFeedBack *window = Master()->FProgressForm)
+    if (TfrmKPFeedBack *window = Master()->FRun->ProgressForm)
         window->Tick();
 }
 
 void TKPCustomReport::DestroyProgress() {
-    delete std::exchange(FProgressForm, nullptr);
+    delete std::exchange(FRun->ProgressForm, nullptr);
 }
 
 // --- Paper geometry ----------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class TKPPreview;
 class TKPPreviewOptions;
 class TStream;
 class TfrmKPFeedBack;
+struct TKPReportRun;
 
 class TKPCustomReport : public TKPCustomSkipper {
 public:
@@ -46,16 +47,16 @@ public:
     bool Prepare();
     // Empties the page store and returns to rsAbout; refused while preparing.
     void Clear();
-    void Cancel() { FCanceled = true; }
+    void Cancel();
     void ProgressCanceled(TObject *Sender, bool &CancelIt);
     void ReloadPrinter();
     void UpdateMacros();
-    bool IsRunning() const { return FRunning > 0; }
+    bool IsRunning() const;
 
     TKPReportState GetReportState() const { return FReportState; }
-    bool GetCanceled() const { return FCanceled; }
+    bool GetCanceled() const;
     // The cancel of the chain, kept by its first report: every loop of every report stops at it.
-    bool GetChainCanceled() const { return Master()->FCanceled; }
+    bool GetChainCanceled() const;
     TKPGraphicStorage *GetPages() const { return FPages; }
     TKPGraphicSurface *GetPageSurface() const { return FPageSurface.get(); }
     TDateTime GetPrepareTime() const { return FPrepareTime; }
@@ -88,7 +89,7 @@ public:
     void SetProgressPhase(const std::string &Text);
     void StepProgress();
     void DestroyProgress();
-    TfrmKPFeedBack *GetProgressForm() const { return FProgressForm; }
+    TfrmKPFeedBack *GetProgressForm() const;
 
     // --- Paper geometry ------------------------------------------------------------------
     TKPPageSetup *GetPageSetup() const { return FPageSetup.get(); }
@@ -147,8 +148,8 @@ public:
     void BeforeSave();
     void AfterLoad();
     // Recorded only: an open preview window stays open.
-    void ClosePreview() { FClosePreviewRequested = true; }
-    bool GetClosePreviewRequested() const { return FClosePreviewRequested; }
+    void ClosePreview();
+    bool GetClosePreviewRequested() const;
     TKPCustomPrintFilter *GetDefaultFilter() const { return FDefaultFilter; }
     void SetDefaultFilter(TKPCustomPrintFilter *Value);
     TKPPreviewOptions *GetPreviewOptions() const { return FPreviewOptions.get(); }
@@ -230,7 +231,6 @@ private:
     std::unique_ptr<TKPPageSetup> FPageSetup;
     std::unique_ptr<TKPPreviewOptions> FPreviewOptions;
     TKPCustomPrintFilter *FDefaultFilter = nullptr;
-    TfrmKPFeedBack *FProgressForm = nullptr;
     TKPCustomReport *FNextReport = nullptr;
     TKPCustomReport *FPriorReport = nullptr;
     TKPExpressionParser *FExpressionParser = nullptr;
@@ -240,9 +240,6 @@ private:
     std::string FTitle;
     int FFirstPageNumber = 1;
     int FPageIndex = 0;
-    int FRunning = 0;
-    bool FFreePending = false;
-    bool FCanceled = false;
     bool FShowDesigners = true;
     bool FShowTracks = true;
     bool FShowExplosion = false;
@@ -250,7 +247,7 @@ private:
     bool FPrintDialog = true;
     bool FForcePrepare = true;
     bool FAdjustableMargins = false;
-    bool FClosePreviewRequested = false;
+    std::unique_ptr<TKPReportRun> FRun;
 };
 
 class TKPReport : public TKPCustomReport {

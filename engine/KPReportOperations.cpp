@@ -7,6 +7,7 @@
 
 #include "engine/KPCustomReport.h"
 #include "engine/KPReportProps.h"
+#include "engine/KPReportRun.h"
 #include "filters/KPFilters.h"
 #include "filters/KPHTMLFilter.h"
 #include "filters/KPPDFFilter.h"
@@ -69,7 +70,7 @@ bool TKPCustomReport::PreparePreview() {
     CheckNotRunning();
     if (IsDesigning() || FForcePrepare)
         Clear();
-    FClosePreviewRequested = false;
+    FRun->ClosePreviewRequested = false;
     if (FDefaultFilter)
         PrintParams()->SetFilter(FDefaultFilter);
     return FReportState != TKPReportState::rsAbout || Prepare();
@@ -120,7 +121,7 @@ void TKPCustomReport::PrintReport() {
     params.SetToPage(INT_MAX);
     if (FPrintDialog) {
         if (!ShowPrintDialog()) {
-            FCanceled = true;
+            FRun->Canceled = true;
             throw EAbort("");
         }
     } else {
