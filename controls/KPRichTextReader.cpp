@@ -395,8 +395,13 @@ void TKPRichParser::SkipFallback() {
         int number;
         if (ReadThisText("\\'")) {
             FPos = std::min(FText.size(), FPos + 2);
-        } else if (!ReadAnyCtrlWord(word, number)) {
-            FPos = std::min(FText.size(), FPos + 2); // a control symbol
+        } else if (++FPos; ReadAnyWord(word)) {
+            // Any control word, the ones read as characters (\tab, \u) too.
+            if (!ReadAnyNum(number))
+                number = 0;
+            ReadThisCh(' ');
+        } else {
+            FPos = std::min(FText.size(), FPos + 1); // a control symbol
         }
     }
 }

@@ -225,6 +225,8 @@ TEST(RichTextReader, EscapesGiveTheirCharacters) {
         {"\\uc2\\u8364??", "\xE2\x82\xAC"},
         {"\\uc2\\u8364\\'80\\'80", "\xE2\x82\xAC"},
         {"\\uc0\\u8364", "\xE2\x82\xAC"},
+        {"\\u8364\\tab ", "\xE2\x82\xAC"}, // a control word stands in as one character
+        {"\\uc2\\u8364\\{x", "\xE2\x82\xAC"},
         {"{\\uc3\\u8364}???", "\xE2\x82\xAC???"}, // a brace ends the fallback, and the group its \uc
         {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
     };
