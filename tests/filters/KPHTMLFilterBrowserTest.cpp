@@ -2,8 +2,9 @@
 // of a page, which is compared with the library's own painting of the same page: every pixel of
 // the rules', lines' and rectangles' colours (and of the white between them) has a pixel of that
 // colour within 2 pixels in the other picture, outside the texts, whose glyphs the two draw each
-// in their own way; the texts must show. Printing to PDF gives one sheet per page, of the page's
-// size (pdfinfo), with the texts on them (pdftotext). Without Chromium the tests skip.
+// in their own way; the texts must show, each on its one line. Printing to PDF gives one sheet
+// per page, of the page's size (pdfinfo), with the texts on them (pdftotext). libxml2's HTML
+// parser checks every file. Without Chromium the tests skip.
 #include "filters/KPHTMLFilter.h"
 #include "tests/filters/FileTestSupport.h"
 #include "tests/support/KPTestText.h"
@@ -45,6 +46,11 @@ TToolResult RunChromium(const TTempFolder &Folder, const std::string &Options, c
     if (::geteuid() == 0)
         command += " --no-sandbox";
     return RunTool(command + " " + Options + " " + Quoted("file://" + File));
+}
+
+// What libxml2's HTML parser finds wrong with a file: nothing.
+std::string ParseErrors(const std::string &File) {
+    return RunTool("xmllint --html --noout " + Quoted(File)).Output;
 }
 
 // The pixels of a picture as 0xRRGGBB.
@@ -240,6 +246,7 @@ TEST_F(HTMLInBrowser, RulesLinesAndRectanglesLieWhereThePagePaintsThemInTheirCol
     // A text up to the page's right edge stays on its line.
     texts.push_back(AddText(page, 440, 240, width, 258, "Right at the edge", 2));
     FilterPages(&Owned.Store, &Filter, 1, -1, false);
+    EXPECT_EQ(ParseErrors(Folder.File("rep.htm")), "");
 
     TBitmap painted(width, height);
     painted.GetCanvas()->GetBrush()->SetColor(clWhite);
@@ -313,6 +320,7 @@ TEST_F(HTMLInBrowser, EveryPagePrintsOnOneSheetOfItsSize) {
             page->FillRect(Rect(0, c.Height - 2, c.Width, c.Height));
         }
         FilterPages(&owned.Store, &filter, 1, -1, false);
+        EXPECT_EQ(ParseErrors(folder.File(c.File)), "");
         const std::string pdf = folder.File("printed.pdf");
         const std::string info = PrintInfo(folder.File(c.File), pdf);
         EXPECT_EQ(PageCount(info), c.Sheets) << c.Width << " x " << c.Height << " " << c.File << "\n" << info;
