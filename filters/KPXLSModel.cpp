@@ -35,6 +35,18 @@ struct TNumberReading {
     std::string Format;
 };
 
+// The parts of a number's text: its sign, whole digits (grouping separators taken out), fraction
+// digits and exponent (its letter, its sign or 0, its digits).
+struct TNumberParts {
+    bool Negative = false;
+    std::string Whole;
+    bool Grouped = false;
+    std::string_view Fraction;
+    char ExponentLetter = 0;
+    char ExponentSign = 0;
+    std::string_view Exponent;
+};
+
 // A double holds 15 significant decimal digits: a text with more would show other digits.
 constexpr size_t MaxSignificantDigits = 15;
 
@@ -45,93 +57,102 @@ size_t SignificantDigits(const std::string &Digits) {
     return Digits.find_last_not_of('0') - first + 1;
 }
 
-// The whole-number digits of Part with its grouping separators taken out: a separator counts only
-// between groups of three digits after a first group of one to three. Empty when Part is none.
-std::string UngroupedDigits(std::string_view Part, char Thousands, bool &Grouped) {
-    std::string digits;
-    size_t group = 0;
-    Grouped = false;
-    for (const char ch : Part) {
-        if (ch == Thousands) {
-            if (group == 0 || group > 3 || (Grouped && group != 3))
-                return {};
-            Grouped = true;
-            group = 0;
-        } else if (ch >= '0' && ch <= '9') {
-            digits += ch;
-            ++group;
-        } else {
-            return {};
-        }
-    }
-    if (Grouped && group != 3)
-        return {};
-    return digits;
-}
-
 bool AllDigits(std::string_view Text) {
     return !Text.empty() &&
            std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
 }
 
-// Text as one number in the user's notation: line breaks as blanks and blanks around it ignored,
-// an optional minus, whole digits (grouped by threes or not, no leading zero but a lone one), an
-// optional fraction after the decimal separator and an optional exponent. A date ("01.02.2003"),
-// a version ("3.5" where the comma is the decimal separator), a code with leading zeros ("0012")
-// or a plus sign read as texts, since a number cell would show them otherwise.
+// The whole-number digits of Part with its grouping separators taken out: a separator counts only
+// between groups of three digits after a first group of one to three. False when Part is none.
+bool UngroupedDigits(std::string_view Part, char Thousands, TNumberParts &Parts) {
+    size_t group = 0;
+    for (const char ch : Part) {
+        if (ch == Thousands) {
+            if (group == 0 || group > 3 || (Parts.Grouped && group != 3))
+                return false;
+            Parts.Grouped = true;
+            group = 0;
+        } else if (ch >= '0' && ch <= '9') {
+            Parts.Whole += ch;
+            ++group;
+        } else {
+            return false;
+        }
+    }
+    return !Parts.Grouped || group == 3;
+}
+
+// Cuts the exponent (a letter, an optional sign, digits) off the end of Rest.
+bool SplitExponent(std::string_view &Rest, TNumberParts &Parts) {
+    const size_t e = Rest.find_first_of("eE");
+    if (e == std::string_view::npos)
+        return true;
+    Parts.ExponentLetter = Rest[e];
+    Parts.Exponent = Rest.substr(e + 1);
+    Rest = Rest.substr(0, e);
+    if (!Parts.Exponent.empty() && (Parts.Exponent.front() == '-' || Parts.Exponent.front() == '+')) {
+        Parts.ExponentSign = Parts.Exponent.front();
+        Parts.Exponent.remove_prefix(1);
+    }
+    return AllDigits(Parts.Exponent);
+}
+
+// Cuts the fraction (digits after the decimal separator) off the end of Rest.
+bool SplitFraction(std::string_view &Rest, char Decimal, TNumberParts &Parts) {
+    const size_t point = Rest.find(Decimal);
+    if (point == std::string_view::npos)
+        return true;
+    Parts.Fraction = Rest.substr(point + 1);
+    Rest = Rest.substr(0, point);
+    return AllDigits(Parts.Fraction);
+}
+
+// Text as one number in the user's notation: an optional minus, whole digits (grouped by threes
+// or not, no leading zero but a lone one), an optional fraction after the decimal separator and an
+// optional exponent. A date ("01.02.2003"), a version ("3.5" where the comma is the decimal
+// separator), a code with leading zeros ("0012") or a plus sign read as no number, since a number
+// cell would show them otherwise.
+bool SplitNumber(std::string_view Text, TNumberParts &Parts) {
+    const char decimal = FormatSettings().DecimalSeparator;
+    Parts.Negative = !Text.empty() && Text.front() == '-';
+    if (Parts.Negative)
+        Text.remove_prefix(1);
+    if (!SplitExponent(Text, Parts) || !SplitFraction(Text, decimal, Parts) ||
+        !UngroupedDigits(Text, decimal == '.' ? ',' : '.', Parts))
+        return false;
+    const std::string &whole = Parts.Whole;
+    if ((whole.empty() && Parts.Fraction.empty()) || (whole.size() > 1 && whole.front() == '0'))
+        return false;
+    return SignificantDigits(whole + std::string(Parts.Fraction)) <= MaxSignificantDigits;
+}
+
+// The format that shows the number as its parts read.
+std::string FormatOf(const TNumberParts &Parts) {
+    std::string format = Parts.Grouped ? "#,##0" : Parts.Whole.empty() ? "#" : "0";
+    if (!Parts.Fraction.empty())
+        format += "." + std::string(Parts.Fraction.size(), '0');
+    // "E-" shows a sign only where the exponent is negative; "E+" always.
+    if (!Parts.Exponent.empty())
+        format += Parts.ExponentLetter + std::string(Parts.ExponentSign == '+' ? "+" : "-") +
+                  std::string(Parts.Exponent.size(), '0');
+    return format;
+}
+
+// Text (line breaks as blanks, blanks around it ignored) as one number in the user's notation.
 bool ReadLocaleNumber(std::string Text, TNumberReading &Reading) {
     std::replace(Text.begin(), Text.end(), '\n', ' ');
-    std::string_view rest = Text = Trim(Text);
-    const char decimal = FormatSettings().DecimalSeparator;
-    const char thousands = decimal == '.' ? ',' : '.';
-    const bool negative = !rest.empty() && rest.front() == '-';
-    if (negative)
-        rest.remove_prefix(1);
-    std::string_view exponent;
-    char exponentLetter = 0;
-    bool smallExponent = false;
-    bool plusExponent = false;
-    if (const size_t e = rest.find_first_of("eE"); e != std::string_view::npos) {
-        exponentLetter = rest[e];
-        exponent = rest.substr(e + 1);
-        rest = rest.substr(0, e);
-        smallExponent = !exponent.empty() && exponent.front() == '-';
-        plusExponent = !exponent.empty() && exponent.front() == '+';
-        if (smallExponent || plusExponent)
-            exponent.remove_prefix(1);
-        if (!AllDigits(exponent))
-            return false;
-    }
-    std::string_view fraction;
-    const size_t point = rest.find(decimal);
-    if (point != std::string_view::npos) {
-        fraction = rest.substr(point + 1);
-        rest = rest.substr(0, point);
-        if (!AllDigits(fraction))
-            return false;
-    }
-    bool grouped = false;
-    const std::string whole = UngroupedDigits(rest, thousands, grouped);
-    if ((whole.empty() && (!rest.empty() || fraction.empty())) || (whole.size() > 1 && whole.front() == '0'))
+    Text = Trim(Text);
+    TNumberParts parts;
+    if (!SplitNumber(Text, parts))
         return false;
-    if (SignificantDigits(whole + std::string(fraction)) > MaxSignificantDigits)
+    std::string plain = (parts.Negative ? "-" : "") + parts.Whole;
+    if (!parts.Fraction.empty())
+        plain += "." + std::string(parts.Fraction);
+    if (!parts.Exponent.empty())
+        plain += (parts.ExponentSign == '-' ? "e-" : "e") + std::string(parts.Exponent);
+    if (!TryStrToFloat(plain, Reading.Number) || !std::isfinite(Reading.Number))
         return false;
-    std::string plain = (negative ? "-" : "") + whole;
-    if (!fraction.empty())
-        plain += "." + std::string(fraction);
-    if (!exponent.empty())
-        plain += (smallExponent ? "e-" : "e") + std::string(exponent);
-    double number = 0;
-    if (!TryStrToFloat(plain, number) || !std::isfinite(number))
-        return false;
-    Reading.Number = number;
-    Reading.Format = grouped ? "#,##0" : whole.empty() ? "#" : "0";
-    if (!fraction.empty())
-        Reading.Format += "." + std::string(fraction.size(), '0');
-    if (!exponent.empty())
-        // "E-" shows a sign only where the exponent is negative; "E+" always.
-        Reading.Format +=
-            exponentLetter + std::string(plusExponent ? "+" : "-") + std::string(exponent.size(), '0');
+    Reading.Format = FormatOf(parts);
     return true;
 }
 
@@ -252,33 +273,36 @@ std::vector<TKPXLSRange *> TKPXLSWorksheet::Overlapping(int Left, int Top, int R
 // An earlier range in the way of a new one keeps what the new one leaves it, or moves.
 void TKPXLSWorksheet::GiveWay(TKPXLSRange &Earlier, int Left, int Top, int Right, int Bottom) {
     Unindex(Earlier);
-    if (Earlier.Left < Left) {
+    if (Earlier.Left < Left)
         Earlier.Right = Left - 1;
-    } else if (Earlier.Top < Top) {
+    else if (Earlier.Top < Top)
         Earlier.Bottom = Top - 1;
-    } else if (Earlier.Right > Right) {
+    else if (Earlier.Right > Right)
         Earlier.Left = Right + 1;
-    } else if (Earlier.Bottom > Bottom) {
+    else if (Earlier.Bottom > Bottom)
         Earlier.Top = Bottom + 1;
-    } else {
-        const int row = Earlier.Top;
-        const auto free = [&](int Col) {
-            const bool inNew = Col >= Left && Col <= Right && row >= Top && row <= Bottom;
-            return Col >= 0 && Col < TKPXLSFilter::MaxColumns && !inNew && IsFree(Col, row);
-        };
-        int col = -1;
-        for (int distance = 1; distance < TKPXLSFilter::MaxColumns && col < 0; ++distance)
-            col = free(Earlier.Left + distance)   ? Earlier.Left + distance
-                  : free(Earlier.Left - distance) ? Earlier.Left - distance
-                                                  : -1;
-        if (col < 0)
-            throw Exception("Row " + IntToStr(row + 1) + " of worksheet \"" + FTitle +
-                            "\" has no free cell left for the text \"" + Earlier.GetValue() + "\"");
-        Earlier.Left = Earlier.Right = col;
-        Earlier.Bottom = row;
-        WidenCols(col, col);
-    }
+    else
+        MoveToFreeCell(Earlier, Left, Top, Right, Bottom);
     Index(Earlier);
+}
+
+// The nearest cell of the range's top row that neither a range nor the new rectangle covers.
+void TKPXLSWorksheet::MoveToFreeCell(TKPXLSRange &Range, int Left, int Top, int Right, int Bottom) {
+    const int row = Range.Top;
+    const auto free = [&](int Col) {
+        const bool inNew = Col >= Left && Col <= Right && row >= Top && row <= Bottom;
+        return Col >= 0 && Col < TKPXLSFilter::MaxColumns && !inNew && IsFree(Col, row);
+    };
+    for (int distance = 1; distance < TKPXLSFilter::MaxColumns; ++distance)
+        for (const int col : {Range.Left + distance, Range.Left - distance})
+            if (free(col)) {
+                Range.Left = Range.Right = col;
+                Range.Bottom = row;
+                WidenCols(col, col);
+                return;
+            }
+    throw Exception("Row " + IntToStr(row + 1) + " of worksheet \"" + FTitle +
+                    "\" has no free cell left for the text \"" + Range.GetValue() + "\"");
 }
 
 void TKPXLSWorksheet::Index(TKPXLSRange &Range) {

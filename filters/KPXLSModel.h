@@ -300,6 +300,7 @@ private:
     void Unindex(const TKPXLSRange &Range);
     std::vector<TKPXLSRange *> Overlapping(int Left, int Top, int Right, int Bottom) const;
     void GiveWay(TKPXLSRange &Earlier, int Left, int Top, int Right, int Bottom);
+    void MoveToFreeCell(TKPXLSRange &Range, int Left, int Top, int Right, int Bottom);
 
     TKPXLSWorkbook *FWorkbook;
     std::string FTitle;
