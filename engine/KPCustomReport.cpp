@@ -171,7 +171,7 @@ bool TKPCustomReport::RunPreparation() {
         ReloadPrinter();
         BeginRun();
         DataFirst();
-        PrintRecords();
+        PrintRecords(*this);
         FReportState = TKPReportState::rsClosing;
         PrintAnything();
         EndRun();
@@ -187,15 +187,6 @@ bool TKPCustomReport::RunPreparation() {
     } catch (const Exception &E) {
         ShowPrepareError(E.Message);
         return false;
-    }
-}
-
-void TKPCustomReport::PrintRecords() {
-    while (!Eof && !GetChainCanceled()) {
-        Moved = false;
-        PrintDetails();
-        if (!Moved)
-            DataNext();
     }
 }
 

@@ -203,7 +203,6 @@ protected:
 
 private:
     bool RunPreparation();
-    void PrintRecords();
     void ShowPrepareError(const std::string &Message) const;
     void ClearPages();
     void CheckNotRunning() const;

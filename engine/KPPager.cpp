@@ -478,6 +478,19 @@ void TKPCustomPager::SurfaceClosed() {
     PopBoundsRect();
 }
 
+void TKPCustomPager::BreakPageBeforeRun(const TKPCustomReport &Report) {
+    if (GetPageBreaking() != TKPPageBreaking::pbBeforePrint || !Report.DataBandPrinted)
+        return;
+    TKPCustomPager *pager = RequestParentPager();
+    pager->InternalNewPage(this, !pager->IsSatisfied());
+    MarkPrintPosition();
+}
+
+void TKPCustomPager::BreakPageAfterRun(TKPCustomReport &Report) {
+    if (GetPageBreaking() == TKPPageBreaking::pbAfterPrint)
+        Report.InvalidatePage();
+}
+
 void TKPCustomPager::MarkPrintPosition() {
     TKPCustomPager *pager = FindParentPager();
     if (!pager) {

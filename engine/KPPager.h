@@ -151,6 +151,10 @@ public:
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
+    // The page breaks a pager that runs records (a skipper, a group) asks for around its run: a
+    // new page of its parent pager before it, once a data band printed; the page given up after.
+    void BreakPageBeforeRun(const TKPCustomReport &Report);
+    void BreakPageAfterRun(TKPCustomReport &Report);
 
 private:
     // Goes to Row when the current row is above it.

@@ -101,6 +101,17 @@ void TKPCustomSkipper::DataNext() {
     Moved = true;
 }
 
+void TKPCustomSkipper::PrintRecords(const TKPCustomReport &Report) {
+    // A cancel reaches the chain's first report (its progress window, or Cancel on any report of
+    // the chain): a follower's loops test that one, or they would read all their data first.
+    while (!Eof && !Report.GetChainCanceled()) {
+        Moved = false;
+        PrintDetails();
+        if (!Moved)
+            DataNext();
+    }
+}
+
 void TKPCustomSkipper::PrintAnything() {
     if (!FPrintEmpty || DetailCount != 0)
         return;
@@ -109,26 +120,14 @@ void TKPCustomSkipper::PrintAnything() {
 }
 
 void TKPCustomSkipper::InternalPrint() {
-    TKPCustomPager *pager = RequestParentPager();
     TKPCustomReport *report = RequestParentReport();
-    if (GetPageBreaking() == TKPPageBreaking::pbBeforePrint && report->DataBandPrinted) {
-        pager->InternalNewPage(this, !pager->IsSatisfied());
-        MarkPrintPosition();
-    }
+    BreakPageBeforeRun(*report);
     BeginRun();
     DataFirst();
-    // A cancel reaches the chain's first report (its progress window, or Cancel on any report of
-    // the chain): a follower's loops test that one, or they would read all their data first.
-    while (!Eof && !report->GetChainCanceled()) {
-        Moved = false;
-        PrintDetails();
-        if (!Moved)
-            DataNext();
-    }
+    PrintRecords(*report);
     PrintAnything();
     EndRun();
-    if (GetPageBreaking() == TKPPageBreaking::pbAfterPrint)
-        report->InvalidatePage();
+    BreakPageAfterRun(*report);
 }
 
 // --- Groups ------------------------------------------------------------------------------------
@@ -205,13 +204,9 @@ bool TKPCustomGroup::CheckBreak() {
 }
 
 void TKPCustomGroup::InternalPrint() {
-    TKPCustomPager *pager = RequestParentPager();
     TKPCustomReport *report = RequestParentReport();
     TKPCustomSkipper *skipper = RequestParentSkipper();
-    if (GetPageBreaking() == TKPPageBreaking::pbBeforePrint && report->DataBandPrinted) {
-        pager->InternalNewPage(this, !pager->IsSatisfied());
-        MarkPrintPosition();
-    }
+    BreakPageBeforeRun(*report);
     BeginRun();
     LastKey = GetKey();
     bool broke = false;
@@ -232,8 +227,7 @@ void TKPCustomGroup::InternalPrint() {
             skipper->DataNext();
     }
     EndRunOnLastRecord(broke ? skipper->ActiveDataSet() : nullptr);
-    if (GetPageBreaking() == TKPPageBreaking::pbAfterPrint)
-        report->InvalidatePage();
+    BreakPageAfterRun(*report);
 }
 
 void TKPCustomGroup::EndRunOnLastRecord(TDataSet *BrokenSet) {

@@ -51,6 +51,9 @@ public:
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
+    // The record loop from the current record to the end or the chain's cancel: the details of
+    // each record, then the next one unless a detail moved on already. The report runs it too.
+    void PrintRecords(const TKPCustomReport &Report);
 
 private:
     // Positions on the first (First) or next record; answers whether there is one.
