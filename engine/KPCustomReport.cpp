@@ -147,9 +147,13 @@ bool TKPCustomReport::Prepare() {
 }
 
 bool TKPCustomReport::RunPreparation() {
+    // The controls on the report itself are sized by their print captions too, and no band
+    // restores them: the whole tree returns to the bounds it had at rest.
     PushBoundsRect();
+    PushBoundsTree(this);
     ScopeExit finally([this] {
         DestroyProgress();
+        PopBoundsTree(this);
         PopBoundsRect();
     });
     // Every way out but complete pages leaves the report not prepared, with no surface open.

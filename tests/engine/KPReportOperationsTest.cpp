@@ -559,6 +559,26 @@ TEST_F(ReportOperationsTest, ADefinitionSavesAgainToTheSameText) {
     }
 }
 
+// Controls placed on the report itself, beside its bands, are sized by their print captions
+// while it prepares; afterwards they are back at rest, so a prepared report saves what it loaded.
+TEST_F(ReportOperationsTest, ControlsOnTheReportItselfReturnToRestAfterPreparing) {
+    RegisterKPRichTextClasses();
+    const std::string text = "object Defined: TKPReport\n  ShowProgress = False\n"
+                             "  object B: TKPBand\n    Height = 60\n  end\n"
+                             "  object L: TKPLabel\n    Left = 140\n  end\n"
+                             "  object X: TKPRichText\n    Left = 300\n  end\nend\n";
+    TComponent owner(nullptr);
+    auto *report = dynamic_cast<TKPReport *>(TextToComponent(text, &owner));
+    ASSERT_NE(nullptr, report);
+    const std::string saved = ComponentToText(report);
+    const TRect label = dynamic_cast<TControl *>(report->FindComponent("L"))->GetBoundsRect();
+    const TRect rich = dynamic_cast<TControl *>(report->FindComponent("X"))->GetBoundsRect();
+    ASSERT_TRUE(report->Prepare());
+    EXPECT_EQ(label, dynamic_cast<TControl *>(report->FindComponent("L"))->GetBoundsRect());
+    EXPECT_EQ(rich, dynamic_cast<TControl *>(report->FindComponent("X"))->GetBoundsRect());
+    EXPECT_EQ(saved, ComponentToText(report));
+}
+
 // A parser the report owns is written even when the file nested it in a band: the report's
 // reference to it loads again, and the second save gives the first's text.
 TEST_F(ReportOperationsTest, ANestedParserSurvivesTheSave) {

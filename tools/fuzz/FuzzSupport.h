@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/Streaming.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,36 @@ inline void UseOffscreenPlatform() {
 
 inline std::string Bytes(const uint8_t *Data, size_t Size) {
     return std::string(reinterpret_cast<const char *>(Data), Size);
+}
+
+// The input read as a form file into Owner; null when the reader refused it, which must leave
+// nothing behind in Owner.
+inline TComponent *ReadForm(const uint8_t *Data, size_t Size, TComponent &Owner) {
+    try {
+        return TextToComponent(Bytes(Data, Size), &Owner);
+    } catch (const Exception &) {
+        if (Owner.ComponentCount() != 0)
+            abort(); // a failed read frees what it made
+        return nullptr;
+    }
+}
+
+// Saves Root; a saved text must load again and save again to the same text. A value a form file
+// cannot hold (a non-finite number) is refused when writing, and ends the check.
+inline void CheckSavesAgain(TComponent *Root) {
+    std::string text;
+    try {
+        text = ComponentToText(Root);
+    } catch (const EWriteError &) {
+        return;
+    }
+    TComponent again(nullptr);
+    TComponent *back = TextToComponent(text, &again);
+    const std::string second = back ? ComponentToText(back) : std::string("(nothing)");
+    if (second != text) {
+        fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n", text.c_str(), second.c_str());
+        abort();
+    }
 }
 
 // With KP_FUZZ_WRITE_SEEDS=DIR in the environment, writes Seeds() as files seed-0, seed-1, ...

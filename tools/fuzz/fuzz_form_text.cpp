@@ -1,6 +1,6 @@
 // Fuzzes the text form reader: the input is read as a form file into an owner, with TComponent
 // and a small test class registered (every kind of simple property and a TFont sub-object). A tree
-// that loads is written back to text, which must load again.
+// that loads is written back to text, which must load again and save again to the same text.
 //
 //     cmake --build build-fuzz --target fuzz_form_text   (configured with -DKP_FUZZ=ON)
 //     mkdir -p build-fuzz/corpus/form_text
@@ -100,23 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     TComponent owner(nullptr);
-    TComponent *root = nullptr;
-    try {
-        root = TextToComponent(fuzz::Bytes(Data, Size), &owner);
-    } catch (const Exception &) {
-        if (owner.ComponentCount() != 0)
-            abort(); // a failed read frees what it made
-        return 0;
-    }
-    if (!root)
-        return 0;
-    std::string text;
-    try {
-        text = ComponentToText(root);
-    } catch (const EWriteError &) {
-        return 0; // a value a form file cannot hold, such as a non-finite number
-    }
-    TComponent again(nullptr);
-    TextToComponent(text, &again);
+    if (TComponent *root = fuzz::ReadForm(Data, Size, owner))
+        fuzz::CheckSavesAgain(root);
     return 0;
 }
