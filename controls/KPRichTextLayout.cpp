@@ -96,7 +96,7 @@ void TKPRichParser::Format(int Width) {
 void TKPRichParser::FormatParagraph(TKPRichParagraph &Paragraph, int64_t Width, int64_t Limit, int64_t &Y) {
     const TKPRichElementList &elements = Paragraph.GetElements();
     if (elements.empty()) {
-        Y += 10;
+        Y += TKPRichParagraph::EmptyHeight;
         return;
     }
     for (size_t first = 0; first < elements.size();) {
@@ -115,13 +115,13 @@ void TKPRichParser::FormatParagraph(TKPRichParagraph &Paragraph, int64_t Width, 
             int64_t left = x;
             int64_t advance = size.X;
             switch (Paragraph.Alignment) {
-            case 'r':
+            case TKPRichParagraph::AlignRight:
                 left = space + x;
                 break;
-            case 'c':
+            case TKPRichParagraph::AlignCenter:
                 left = space / 2 + x;
                 break;
-            case 'j':
+            case TKPRichParagraph::AlignJustify:
                 // Every word but the line's last is followed by an even share of the free space;
                 // the last stays at the cursor.
                 if (!lastLine && i + 1 != line.Last)

@@ -148,7 +148,15 @@ public:
     // The first tab stop beyond X (stop i at i * 48 pixels, 1 to 255), 0 when there is none.
     int NextTab(int X) const;
 
-    char Alignment = 'l'; // "l", "r", "c" or "j"
+    // The alignments by the letter of their control word (\ql, \qr, \qc, \qj).
+    static constexpr char AlignLeft = 'l';
+    static constexpr char AlignRight = 'r';
+    static constexpr char AlignCenter = 'c';
+    static constexpr char AlignJustify = 'j';
+    // An empty paragraph still takes a line of this many pixels.
+    static constexpr int EmptyHeight = 10;
+
+    char Alignment = AlignLeft;
 };
 
 class TKPRichParser : public TKPRichElement {

@@ -5,6 +5,7 @@
 #include "controls/KPRichTextParser.h"
 
 #include "foundation/KPMetaVCL.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -230,13 +231,10 @@ void TKPRichParser::SetText(const std::string &Text) {
     const std::string utf8 = IsValidUtf8(limited) ? std::string(limited) : Cp1252ToUtf8(limited);
     FText = utf8;
     FPos = 0;
-    try {
-        ReadDocument();
-    } catch (...) {
-        // The text is read again (and raises again) next time.
-        FText = {};
-        throw;
-    }
+    // A text that fails is read again (and raises again) next time.
+    ScopeExit failed([this] { FText = {}; });
+    ReadDocument();
+    failed.Dismiss();
     FText = {};
     FLastText = Text;
     FHasText = true;
@@ -263,7 +261,7 @@ TKPRichParagraph *TKPRichParser::NeedCurrentParagraph() {
 
 TKPRichParagraph *TKPRichParser::NewParagraph() {
     TakeElement();
-    const char alignment = FCurrentParagraph ? FCurrentParagraph->Alignment : 'l';
+    const char alignment = FCurrentParagraph ? FCurrentParagraph->Alignment : TKPRichParagraph::AlignLeft;
     FCurrentParagraph = new TKPRichParagraph(this);
     // Paragraph properties hold until a \pard.
     FCurrentParagraph->Alignment = alignment;
@@ -822,7 +820,7 @@ void TKPRichParser::BodyControlWord(const std::string &Word, int Number) {
     else if (SameText(Word, "pard"))
         // The paragraph's own properties only: its text keeps its character style, and a \pard
         // after a \par starts no second paragraph.
-        NeedCurrentParagraph()->Alignment = 'l';
+        NeedCurrentParagraph()->Alignment = TKPRichParagraph::AlignLeft;
     else if (SameText(Word, "plain"))
         ResetCharacterStyle(style);
     else if (SameText(Word, "uc"))
@@ -846,7 +844,7 @@ void TKPRichParser::BodyControlWord(const std::string &Word, int Number) {
     else if (SameText(Word, "highlight"))
         style.BackColor = Number == 0 ? 0 : colour; // 0 is no highlight, not the table's entry 0
     else if (IsOneOf(Word, {"ql", "qr", "qc", "qj"}))
-        NeedCurrentParagraph()->Alignment = LowerCase(Word)[1];
+        NeedCurrentParagraph()->Alignment = LowerCase(Word)[1]; // the letter names it
 }
 
 void TKPRichParser::SplitLiteralRun(const std::string &Text) {

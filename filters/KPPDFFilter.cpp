@@ -8,6 +8,7 @@
 #include "filters/KPPDFOutput.h"
 #include "foundation/KPConsts.h"
 #include "foundation/KPGraphicStorage.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -517,12 +518,9 @@ void TKPPDFFilter::TWriter::BeginDoc() {
     }
     FImageFiles.clear();
     FOutput = std::make_unique<TKPPDFOutput>(F.GetFileName());
-    try {
-        WriteBeginDoc();
-    } catch (...) {
-        Discard();
-        throw;
-    }
+    ScopeExit failed([this] { Discard(); });
+    WriteBeginDoc();
+    failed.Dismiss();
 }
 
 void TKPPDFFilter::TWriter::DrawPage(TKPGraphicSurface *Page) {
@@ -544,12 +542,11 @@ void TKPPDFFilter::TWriter::EndDoc(bool Failed) {
         Discard();
         return;
     }
-    try {
+    {
+        ScopeExit failed([this] { Discard(); });
         WriteEndDoc();
         FOutput->Commit();
-    } catch (...) {
-        Discard();
-        throw;
+        failed.Dismiss();
     }
     FOutput.reset();
     // The face files stay mapped only while a document uses them.
