@@ -182,6 +182,24 @@ struct TPageScale {
     }
 };
 
+// A row edge taller than a row holds (a gap between texts) becomes several rows of equal height,
+// so that the sheet keeps the page's height. Past a sheet's rows no more are made: the size check
+// refuses the page.
+void SplitTallRows(TEdgeList &Rows, const TPageScale &Scale) {
+    const int64_t most =
+        std::max<int64_t>(1, static_cast<int64_t>(TKPXLSRow::MaxHeight * Scale.PixelsPerInch / 1440));
+    TEdgeList split;
+    for (const TEdge &row : Rows) {
+        const int64_t pieces = std::max<int64_t>(1, (row.Size + most - 1) / most);
+        for (int64_t k = 0; k < pieces && split.size() <= size_t(TKPXLSFilter::MaxRows); ++k) {
+            const int64_t from = row.Position + row.Size * k / pieces;
+            const int64_t to = row.Position + row.Size * (k + 1) / pieces;
+            split.push_back({from, to - from});
+        }
+    }
+    Rows = std::move(split);
+}
+
 // The edges where the texts begin, and the sheet's columns and rows made from them.
 void MakeGrid(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, const TPageScale &Scale,
               TEdgeList &Cols, TEdgeList &Rows) {
@@ -194,6 +212,7 @@ void MakeGrid(TKPXLSWorksheet &Sheet, const std::vector<TPageText> &Texts, const
     SortEdges(Rows);
     SettleEdges(Cols);
     SettleEdges(Rows);
+    SplitTallRows(Rows, Scale);
     // Past the sheet's size no column or row is made: the check refuses the page.
     for (size_t i = 0; i < std::min<size_t>(Cols.size(), TKPXLSFilter::MaxColumns + 1); ++i)
         Sheet.NewCol(static_cast<int>(i))->Width = ClampSize(Scale.ColumnUnits(Cols[i].Size));

@@ -232,6 +232,9 @@ private:
 
 class TKPXLSRow : public TObject {
 public:
+    // The tallest row a sheet holds: 409.6 points.
+    static constexpr int MaxHeight = 8192;
+
     int Index = 0;
     // Twentieths of a point (the filter converts the page's pixels at the page's resolution).
     int Height = 255;

@@ -107,7 +107,6 @@ constexpr int ColourOffset = 8;
 constexpr size_t MaxCellText = 32767;
 constexpr size_t MaxHeaderText = 255;
 constexpr size_t MaxFontName = 31;
-constexpr int MaxRowTwips = 8192;
 // The sheet's options: summary rows below, columns right, outline symbols shown; and the flag that
 // fits it to the setup's page counts.
 constexpr uint16_t WsBoolOptions = 0x04C1;
@@ -922,7 +921,7 @@ void TKPXLSBiff8Writer::WriteRow(int Row, const std::vector<size_t> &Ranges, con
     PutU16(body, static_cast<uint16_t>(Row));
     PutU16(body, Ranges.empty() ? 0 : Word(FRanges[Ranges.front()]->Left));
     PutU16(body, Ranges.empty() ? 0 : Word(int64_t(FRanges[Ranges.back()]->Right) + 1));
-    PutU16(body, Object != nullptr ? Word(std::min<int64_t>(Object->Height, MaxRowTwips)) : 255);
+    PutU16(body, Object != nullptr ? Word(std::min(Object->Height, TKPXLSRow::MaxHeight)) : 255);
     PutU16(body, 0);
     PutU16(body, 0);
     PutU16(body, Object != nullptr ? 0x0040 : 0);

@@ -92,6 +92,26 @@ TEST_F(XLSFilter, APageWithoutTextsGivesAnEmptyWorksheet) {
     EXPECT_TRUE(book.Has("sheet 0 \"Page1\" 0 0")) << book.Output;
 }
 
+// A gap taller than a row holds (409.6 points) becomes rows of equal height, so the sheet keeps the
+// page's height: Calc prints the second text where the page has it.
+TEST_F(XLSFilter, AGapTallerThanARowHoldsBecomesSeveralRows) {
+    AddText(Page(), 100, 100, 300, 120, "top");
+    AddText(Page(), 100, 1000, 300, 1020, "bottom");
+    const TReading book = Save();
+    for (const char *line : {"rowheight 0 0 6750", "rowheight 0 1 6750", "rowheight 0 2 300",
+                             "cell 0 0 0 text \"top\"", "cell 0 2 0 text \"bottom\""})
+        EXPECT_TRUE(book.Has(line)) << line << book.Output;
+    if (!HaveCalc() || !std::filesystem::exists("/usr/bin/pdftotext"))
+        GTEST_SKIP() << "LibreOffice Calc or pdftotext is not installed";
+    const TPrinted printed = CalcPrint(Path);
+    ASSERT_EQ(printed.Pages, 1);
+    const TPrintedWord *top = printed.Find("top");
+    const TPrintedWord *bottom = printed.Find("bottom");
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_NEAR(bottom->Top - top->Top, 900 * 0.75, 3);
+}
+
 TEST_F(XLSFilter, LeftEdgesCloserThanTenPixelsShareOneColumn) {
     AddText(Page(), 100, 100, 150, 120, "upper");
     AddText(Page(), 105, 140, 150, 160, "lower");
