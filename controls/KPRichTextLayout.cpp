@@ -51,7 +51,7 @@ struct TLine {
 };
 
 TLine TakeLine(const TKPRichParagraph &Paragraph, size_t First, int64_t Limit) {
-    const TKPRichElementList &elements = Paragraph.GetElements();
+    const auto elements = Paragraph.GetElements();
     TLine line{First, First};
     for (; line.Last < elements.size(); ++line.Last) {
         const TElementMetrics m = Measure(Paragraph, elements[line.Last], line.Width);
@@ -94,7 +94,7 @@ void TKPRichParser::Format(int Width) {
 }
 
 void TKPRichParser::FormatParagraph(TKPRichParagraph &Paragraph, int64_t Width, int64_t Limit, int64_t &Y) {
-    const TKPRichElementList &elements = Paragraph.GetElements();
+    const auto elements = Paragraph.GetElements();
     if (elements.empty()) {
         Y += TKPRichParagraph::EmptyHeight;
         return;

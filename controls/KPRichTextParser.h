@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,18 +70,19 @@ public:
     uint8_t Blue = 0;
 };
 
-class TKPRichElement;
-using TKPRichElementList = std::vector<TKPRichElement *>;
-
 // A node of the document tree. An element made with an owner is appended to the owner's
-// children; destroying an element takes it out of its owner and destroys its children.
+// children, which own it; destroying an element takes it out of its owner and destroys its
+// children. The children are seen as plain pointers, in order.
 class TKPRichElement : public TObject {
 public:
     explicit TKPRichElement(TKPRichElement *AOwner);
     ~TKPRichElement() override;
 
     TKPRichElement *GetOwner() const { return FOwner; }
-    const TKPRichElementList &GetElements() const { return FElements; }
+    auto GetElements() const {
+        return std::views::transform(FElements,
+                                     [](const std::unique_ptr<TKPRichElement> &E) { return E.get(); });
+    }
     int GetCount() const { return static_cast<int>(FElements.size()); }
     TKPRichElement *GetItems(int Index) const; // nullptr out of range
     TKPRichParagraph *Paragraph() const;       // the owner as a paragraph
@@ -91,7 +93,7 @@ protected:
 
 private:
     TKPRichElement *FOwner = nullptr;
-    TKPRichElementList FElements;
+    std::vector<std::unique_ptr<TKPRichElement>> FElements;
 };
 
 // A positioned element; Left and Top are pixels, set by the layout.

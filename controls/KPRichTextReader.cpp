@@ -93,31 +93,34 @@ void TKPRichStyle::Assign(const TKPRichStyle &Source) {
 
 TKPRichElement::TKPRichElement(TKPRichElement *AOwner) : FOwner(AOwner) {
     if (FOwner)
-        FOwner->FElements.push_back(this);
+        FOwner->FElements.emplace_back(this);
 }
 
 TKPRichElement::~TKPRichElement() {
     FreeElements();
     if (!FOwner)
         return;
+    // Freed by someone other than its owner: the owner lets go of it without freeing it again.
     // Children usually die last first, so the search from the back is short.
     auto &siblings = FOwner->FElements;
-    const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
-    if (it != siblings.rend())
+    const auto it =
+        std::find_if(siblings.rbegin(), siblings.rend(), [this](const auto &E) { return E.get() == this; });
+    if (it != siblings.rend()) {
+        (void)it->release();
         siblings.erase(std::next(it).base());
+    }
 }
 
 void TKPRichElement::FreeElements() {
     while (!FElements.empty()) {
-        TKPRichElement *child = FElements.back();
+        const std::unique_ptr<TKPRichElement> child = std::move(FElements.back());
         FElements.pop_back();
-        child->FOwner = nullptr;
-        delete child;
+        child->FOwner = nullptr; // freed here, at the end of the turn, as no one's child
     }
 }
 
 TKPRichElement *TKPRichElement::GetItems(int Index) const {
-    return Index >= 0 && Index < GetCount() ? FElements[static_cast<size_t>(Index)] : nullptr;
+    return Index >= 0 && Index < GetCount() ? FElements[static_cast<size_t>(Index)].get() : nullptr;
 }
 
 TKPRichParagraph *TKPRichElement::Paragraph() const {

@@ -18,7 +18,7 @@ std::string Tree(const TKPRichParser &Parser) {
     std::string out;
     for (int p = 0; p < Parser.GetParagraphCount(); ++p) {
         out += "{";
-        const TKPRichElementList &elements = Parser.GetParagraphs(p)->GetElements();
+        const auto elements = Parser.GetParagraphs(p)->GetElements();
         for (size_t i = 0; i < elements.size(); ++i) {
             if (i)
                 out += "|";
