@@ -23,18 +23,12 @@
 namespace kp::test {
 namespace {
 
-struct ReportTextTest : ::testing::Test {
+// The report fixture on A4, with one detail band and a data set of four fields.
+struct ReportTextTest : TReportFixture {
     void SetUp() override {
-        RegisterKPReportClasses();
-        Form = Create<TCustomForm>(nullptr);
-        Form->SetName("Form1");
-        Report = Create<TKPReport>(Form);
-        Report->SetName("Report1");
-        Report->SetShowProgress(false);
-        Band = Create<TKPBand>(Form);
-        Band->SetName("Detail");
-        Band->SetParent(Report);
-        Band->SetHeight(30);
+        TReportFixture::SetUp();
+        Report->GetPageSetup()->SetPaperSize(TKPPaperSize::fpA4);
+        Band = AddBand(Report, TKPBandType::btDetail, 30, "Detail");
         Data = Create<TMemDataSet>(Form);
         Data->SetName("Data");
         Data->AddField("Name", TFieldType::ftString, 20);
@@ -45,7 +39,6 @@ struct ReportTextTest : ::testing::Test {
         Source->SetName("Source");
         Source->SetDataSet(Data);
     }
-    void TearDown() override { delete Form; }
 
     void AddRecords() {
         Data->AppendRecord(
@@ -74,8 +67,6 @@ struct ReportTextTest : ::testing::Test {
 
     TMessageCatcher Caught;
     std::vector<std::string> &Messages = Caught.Messages;
-    TCustomForm *Form = nullptr;
-    TKPReport *Report = nullptr;
     TKPBand *Band = nullptr;
     TMemDataSet *Data = nullptr;
     TDataSource *Source = nullptr;
