@@ -42,6 +42,19 @@ public:
     void AddNumber(double X) {
         FSize = static_cast<size_t>(FormatPdfNumber(Room(PdfNumberChars), X) - FData.get());
     }
+    // Pixels at 96 per inch as points, in AddNumber's digits. Page coordinates are mostly whole
+    // pixels, three quarters of a point each: their digits need no rounding.
+    void AddPixels(double Pixels) {
+        constexpr double Limit = 0x1p32;
+        if (Pixels >= -Limit && Pixels <= Limit) {
+            const auto whole = static_cast<int64_t>(Pixels);
+            if (static_cast<double>(whole) == Pixels) {
+                AddQuarters(whole * 3);
+                return;
+            }
+        }
+        AddNumber(Pixels / 96 * 72);
+    }
     void AddString(std::string_view Text) {
         if (Text.empty())
             return;
@@ -52,6 +65,19 @@ public:
     void Clear() { FSize = 0; }
 
 private:
+    // Quarters / 4, with at most two decimals.
+    void AddQuarters(int64_t Quarters) {
+        char *at = Room(PdfNumberChars);
+        if (Quarters < 0) {
+            *at++ = '-';
+            Quarters = -Quarters;
+        }
+        at = std::to_chars(at, at + PdfNumberChars - 1, Quarters / 4).ptr;
+        static constexpr std::string_view Fractions[] = {"", ".25", ".5", ".75"};
+        const std::string_view fraction = Fractions[Quarters % 4];
+        std::memcpy(at, fraction.data(), fraction.size());
+        FSize = static_cast<size_t>(at + fraction.size() - FData.get());
+    }
     // Where N more bytes go.
     char *Room(size_t N) {
         if (FCapacity - FSize < N)

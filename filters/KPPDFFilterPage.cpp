@@ -102,18 +102,18 @@ std::string TKPPDFFilter::TWriter::RGBStr(uint8_t Red, uint8_t Green, uint8_t Bl
 }
 
 void TKPPDFFilter::TWriter::AppendPoint(TKPPDFContent &Out, double X, double Y) const {
-    Out.AddNumber(PDF_PixelsToPoints(X));
+    Out.AddPixels(X);
     Out.Add(' ');
-    Out.AddNumber(PDF_PixelsToPoints(FPageHeight - Y));
+    Out.AddPixels(FPageHeight - Y);
 }
 
 void TKPPDFFilter::TWriter::AppendBounds(TKPPDFContent &Out, double Left, double Top, double Right,
                                          double Bottom) const {
     AppendPoint(Out, Left, Bottom);
     Out.Add(' ');
-    Out.AddNumber(PDF_PixelsToPoints(Right - Left));
+    Out.AddPixels(Right - Left);
     Out.Add(' ');
-    Out.AddNumber(PDF_PixelsToPoints(Bottom - Top));
+    Out.AddPixels(Bottom - Top);
 }
 
 void TKPPDFFilter::TWriter::AppendRGB(TKPPDFContent &Out, const TKPMetaColor &Color) {
@@ -353,9 +353,12 @@ void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
     const int size = Text.Font.GetSize();
     // A text cp1252 holds keeps its simple font; any other is written in composite fonts.
     std::vector<TKPPDFCompositeRun> runs;
-    const bool simple = FitsCp1252(display) || !CompositeRuns(display, fontId, runs);
-    const bool ascii = simple && std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
-    const std::string bytes = !simple ? std::string() : ascii ? display : Utf8ToCp1252(display);
+    const bool ascii = std::all_of(display.begin(), display.end(), [](char ch) { return ch >= 0; });
+    const bool simple = ascii || FitsCp1252(display) || !CompositeRuns(display, fontId, runs);
+    std::string converted;
+    if (simple && !ascii)
+        converted = Utf8ToCp1252(display);
+    const std::string &bytes = ascii ? display : converted;
     const int width = simple ? GetTextWidth(display, bytes, Text.Font, fontId) : CompositeWidth(runs, size);
     double x = Text.Origin.X;
     if (Text.Alignment == mtaRight)
@@ -381,7 +384,7 @@ void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
         AppendFillColor(Text.Font.GetColor());
     }
     if (simple)
-        WriteText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), bytes, fontId, size);
+        WriteText(x, FPageHeight - baseline, bytes, fontId, size);
     else
         WriteCompositeText(PDF_PixelsToPoints(x), PDF_PixelsToPoints(FPageHeight - baseline), runs, size);
     if (decorated)
@@ -413,9 +416,15 @@ void TKPPDFFilter::TWriter::WriteText(double X, double Y, const std::string &Tex
     out.Add(' ');
     out.AddInt(Size);
     out.Add(" Tf\r\n");
-    out.AddNumber(X);
+    out.AddPixels(X);
     out.Add(' ');
-    out.AddNumber(Y);
+    // The texts of a row share their baseline, which is seldom a whole pixel.
+    if (FBaselineText.Size() == 0 || Y != FBaseline) {
+        FBaseline = Y;
+        FBaselineText.Clear();
+        FBaselineText.AddPixels(Y);
+    }
+    out.Add(FBaselineText.View());
     out.Add(" Td\r\n(");
     out.AddString(Text);
     out.Add(") Tj\r\nET\r\n");

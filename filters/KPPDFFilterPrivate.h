@@ -115,6 +115,7 @@ private:
     void WriteImageObject(const TKPGraphicObject &Image);
     void WriteRectanglePath(const TKPMetaRect &Bounds, double Inset);
     void WriteTextObject(const TKPTextObject &Text);
+    // X and Y in pixels, Y upwards from the page's bottom.
     void WriteText(double X, double Y, const std::string &Text, int FontId, int Size);
     void AppendPenSetUp(const TKPMetaPen &Pen, bool Line);
     void AppendFillColor(const TKPMetaColor &Color);
@@ -204,6 +205,9 @@ private:
     TKPPDFContent FContent;
     TKPMetaColor FFillColor;
     TKPPDFContent FFillLine;
+    // The last text's baseline and its digits.
+    double FBaseline = 0;
+    TKPPDFContent FBaselineText;
     std::unique_ptr<TBitmap> FFontSizeBitmap;
 };
 

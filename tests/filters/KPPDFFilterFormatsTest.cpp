@@ -70,6 +70,34 @@ TEST(PDFFormats, FloatToStrRoundsExactlyLikeFixedNotation) {
     }
 }
 
+// Whole pixels take a quicker way to their digits than other values: both read the same.
+TEST(PDFFormats, PixelsReadAsTheirPointsDo) {
+    const auto viaPixels = [](double Pixels) {
+        TKPPDFContent text;
+        text.AddPixels(Pixels);
+        return std::string(text.View());
+    };
+    const auto viaPoints = [](double Pixels) {
+        TKPPDFContent text;
+        text.AddNumber(TKPPDFFilter::PDF_PixelsToPoints(Pixels));
+        return std::string(text.View());
+    };
+    const double cases[] = {0,        -0.0,    1,      -1,     2,     3,          4,
+                            -3,       1123,    -1123,  0.5,    1e-9,  2147483647, -2147483648.0,
+                            0x1p32,   -0x1p32, 0x1p33, 0x1p40, 1e300, -1e300,     NAN,
+                            INFINITY, 12.375};
+    for (const double value : cases)
+        EXPECT_EQ(viaPixels(value), viaPoints(value)) << value;
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int64_t> pixels(-(int64_t(1) << 33), int64_t(1) << 33);
+    std::uniform_int_distribution<int> near(-100000, 100000);
+    for (int i = 0; i < 100000; ++i) {
+        const double values[] = {double(pixels(random)), double(near(random)), near(random) / 7.0};
+        for (const double value : values)
+            ASSERT_EQ(viaPixels(value), viaPoints(value)) << value;
+    }
+}
+
 TEST(PDFFormats, FloatToStrIgnoresTheLocale) {
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     EXPECT_EQ(TKPPDFFilter::PDF_FloatToStr(0.75), "0.75");
