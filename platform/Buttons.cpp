@@ -212,6 +212,8 @@ void TSpeedButton::CreateWidget() {
         return;
     WidgetsNeeded();
     auto *button = new TToolButtonWidget(this, ParentWidgetOf(this));
+    // A speed button is drawn, never focused: Tab and the focus pass it by.
+    button->setFocusPolicy(Qt::NoFocus);
     QObject::connect(button, &QToolButton::clicked, button, [this, button] {
         DispatchEvent([this] { Click(); });
         if (WidgetOf(this) == button)

@@ -4,11 +4,13 @@
 
 #include "Forms.h"
 #include "Graphics.h"
+#include "GraphicsQt.h"
 #include "TypInfo.h"
 #include "WidgetsQt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,15 @@ std::string StripHotkey(const std::string &Caption) {
 
 // ---------------------------------------------------------------------------------------------
 // TLabel
+
+TSize LabelTextExtent(const TFont &Font, const std::string &Caption) {
+    EnsureGuiApplication();
+    // As QLabel measures its text: whole pixels around the text's fractional advance.
+    const QFontMetrics metrics(ToQFont(Font));
+    const QRect box = metrics.boundingRect(
+        QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::TextShowMnemonic, QString::fromStdString(Caption));
+    return {Caption.empty() ? 0 : box.width(), std::max(box.height(), metrics.height())};
+}
 
 TLabel::TLabel(TComponent *AOwner) : TWidgetControl(AOwner) {
     SetBounds(0, 0, 65, 17);
@@ -96,18 +107,11 @@ void TLabel::FontChanged() {
 
 void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (FAutoSize && !IsLoading()) {
-        // The caption as the widget draws it, in the label's font.
-        TBitmap measure(1, 1);
-        TCanvas *canvas = measure.GetCanvas();
-        canvas->GetFont()->Assign(GetFont());
-        const std::string shown = StripHotkey(FCaption);
-        // An empty caption keeps the height of a line.
-        const TSize size = canvas->TextExtent(shown.empty() ? " " : shown);
-        const int width = shown.empty() ? 0 : size.cx;
+        const TSize size = LabelTextExtent(*GetFont(), FCaption);
         // A right-aligned label grows to the left: its right edge stays where the layout put it.
         if (FAlignment == TAlignment::taRightJustify)
-            ALeft += AWidth - width;
-        AWidth = width;
+            ALeft += AWidth - size.cx;
+        AWidth = size.cx;
         AHeight = size.cy;
     }
     TWidgetControl::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -406,6 +410,8 @@ void TCheckBox::CreateWidget() {
 
 TRadioButton::TRadioButton(TComponent *AOwner) : TButtonControl(AOwner) {
     SetBounds(0, 0, 113, 17);
+    // Tab stops at the chosen button of a group only.
+    SetTabStop(false);
 }
 
 TRadioButton::~TRadioButton() {
@@ -416,6 +422,7 @@ void TRadioButton::SetChecked(bool Value) {
     if (GetChecked() == Value)
         return;
     TButtonControl::SetChecked(Value);
+    SetTabStop(Value);
     if (Value && GetParent())
         for (TControl *sibling : GetParent()->Controls())
             if (auto *radio = dynamic_cast<TRadioButton *>(sibling); radio && radio != this)

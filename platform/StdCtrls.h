@@ -12,6 +12,10 @@
 
 namespace kp {
 
+// The size a label's caption takes as the label draws it in Font: accelerator marks take no room,
+// and an empty caption has no width but a line's height.
+TSize LabelTextExtent(const TFont &Font, const std::string &Caption);
+
 class TLabel : public TWidgetControl<TControl> {
 public:
     explicit TLabel(TComponent *AOwner);
@@ -185,6 +189,7 @@ public:
 };
 
 // One choice of several: checking a radio button unchecks the other radio buttons of its parent.
+// Tab stops at the checked one (checking sets TabStop, unchecking clears it).
 class TRadioButton : public TButtonControl {
 public:
     explicit TRadioButton(TComponent *AOwner);

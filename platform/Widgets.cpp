@@ -192,15 +192,21 @@ void CollectTabSequence(const TWinControl *Parent, std::vector<QWidget *> &Seque
                      [](const TEntry &a, const TEntry &b) { return a.Order < b.Order; });
     for (const TEntry &entry : entries) {
         QWidget *widget = WidgetOf(entry.Control);
-        const auto *widgetControl = dynamic_cast<const IWidgetControl *>(entry.Control);
-        if (!widgetControl->GetTabStop() && (widget->focusPolicy() & Qt::TabFocus))
-            widget->setFocusPolicy(Qt::ClickFocus);
+        SyncTabStop(entry.Control, dynamic_cast<const IWidgetControl *>(entry.Control)->GetTabStop());
         Sequence.push_back(widget);
         CollectTabSequence(static_cast<TWinControl *>(entry.Control), Sequence);
     }
 }
 
 } // namespace
+
+void SyncTabStop(const TControl *Control, bool TabStop) {
+    QWidget *widget = WidgetOf(Control);
+    if (!widget || widget->focusPolicy() == Qt::NoFocus)
+        return;
+    const int policy = TabStop ? widget->focusPolicy() | Qt::TabFocus : widget->focusPolicy() & ~Qt::TabFocus;
+    widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy));
+}
 
 void ApplyTabOrder(TWinControl *Form) {
     std::vector<QWidget *> sequence;

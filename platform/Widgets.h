@@ -53,6 +53,8 @@ void RepaintWidget(const TControl *Control);
 void UpdateWidgetLater(const TControl *Control);
 // Gives the control the keyboard focus; a form's window is also raised and activated.
 void FocusWidget(const TControl *Control);
+// Lets Tab stop at the control's widget or not (a click still focuses it).
+void SyncTabStop(const TControl *Control, bool TabStop);
 // Orders the Tab sequence of the form's widgets by the controls' TabOrder, each container's
 // controls right after the container, and keeps Tab off the controls without TabStop.
 void ApplyTabOrder(TWinControl *Form);
@@ -83,7 +85,10 @@ public:
     void SetTabOrder(int Value) { FTabOrder = Value; }
     // Whether the Tab key stops at the control (a click still focuses it).
     bool GetTabStop() const override { return FTabStop; }
-    void SetTabStop(bool Value) { FTabStop = Value; }
+    void SetTabStop(bool Value) {
+        FTabStop = Value;
+        SyncTabStop(this, Value);
+    }
 
 protected:
     void BeforeDestruction() override {

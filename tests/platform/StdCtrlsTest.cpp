@@ -156,18 +156,14 @@ TEST(StdCtrlsTest, AnAutomaticLabelKeepsTheSizeOfItsCaption) {
     const TSize sized{label->GetWidth(), label->GetHeight()};
     label->SetBounds(8, 16, 10, 5);
     EXPECT_EQ(label->GetBoundsRect(), Bounds(8, 16, sized.cx, sized.cy));
-    TBitmap measure(1, 1);
-    measure.GetCanvas()->GetFont()->Assign(label->GetFont());
-    EXPECT_EQ(sized.cx, measure.GetCanvas()->TextWidth("Text:"));
-    label->SetAutoSize(false);
-    label->SetBounds(8, 16, 10, 5);
-    EXPECT_EQ(label->GetBoundsRect(), Bounds(8, 16, 10, 5));
+    EXPECT_EQ(sized.cx, LabelTextExtent(*label->GetFont(), "Text:").cx);
 
     label->SetFocusControl(edit);
     form.Show();
     auto *shown = qobject_cast<QLabel *>(WidgetOf(label));
     EXPECT_EQ(shown->buddy(), WidgetOf(edit));
     EXPECT_EQ(shown->text(), "Te&xt:");
+    EXPECT_EQ(shown->size(), shown->sizeHint());
     // Without a control to focus the mark is not shown.
     label->SetFocusControl(nullptr);
     EXPECT_EQ(shown->buddy(), nullptr);
@@ -175,6 +171,10 @@ TEST(StdCtrlsTest, AnAutomaticLabelKeepsTheSizeOfItsCaption) {
     label->SetFocusControl(edit);
     delete edit;
     EXPECT_EQ(label->GetFocusControl(), nullptr);
+
+    label->SetAutoSize(false);
+    label->SetBounds(8, 16, 10, 5);
+    EXPECT_EQ(label->GetBoundsRect(), Bounds(8, 16, 10, 5));
 }
 
 // A disabled control draws its text in the grey of disabled text, whatever colours it was given.

@@ -12,6 +12,7 @@
 #include "preview/KPSaveDialog.h"
 #include "tests/preview/KPQuietFilter.h"
 #include "tests/support/KPLater.h"
+#include "tests/support/KPTextPage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,6 @@ namespace kp {
 namespace {
 
 using test::TLater;
-
-TKPGraphicSurface *MakePage(const std::string &Text) {
-    auto *page = new TKPGraphicSurface;
-    page->Width = 200;
-    page->Height = 300;
-    NewGroupId();
-    page->TextOut(10, 10, Text);
-    return page;
-}
 
 // A print filter that counts the pages it was given.
 class TCountingFilter : public test::TQuietFilter<TKPCustomPrintFilter> {
@@ -70,7 +62,7 @@ protected:
     TKPGraphicStorage *Store(int Count, const std::string &Title = "") {
         auto *store = new TKPGraphicStorage(&FOwner);
         for (int i = 0; i < Count; ++i)
-            store->Add(MakePage("Page " + IntToStr(i + 1)));
+            store->Add(test::TextPage("Page " + IntToStr(i + 1)));
         store->SetFirstPageNumber(1);
         store->SetLastPageNumber(Count);
         store->SetTitle(Title);
@@ -405,8 +397,8 @@ protected:
     }
     static TKPGraphicStorage *Store() {
         auto *store = new TKPGraphicStorage(nullptr);
-        store->Add(MakePage("One"));
-        store->Add(MakePage("Two"));
+        store->Add(test::TextPage("One"));
+        store->Add(test::TextPage("Two"));
         return store;
     }
 };
@@ -478,7 +470,7 @@ TEST_F(KPPreviewRoutinesTest, PageFilesOpenInAWindow) {
     EXPECT_EQ(OpenWindow(), nullptr);
     {
         TKPGraphicStorage store(nullptr);
-        store.Add(MakePage("Saved"));
+        store.Add(test::TextPage("Saved"));
         store.SaveToFile(name);
     }
     PreviewFromFile(name);
@@ -496,7 +488,7 @@ TEST_F(KPPreviewRoutinesTest, PageFilesOpenInAWindow) {
     // From the file dialog.
     {
         TKPGraphicStorage store(nullptr);
-        store.Add(MakePage("Chosen"));
+        store.Add(test::TextPage("Chosen"));
         store.SaveToFile(name);
     }
     std::string filter, title;
@@ -516,7 +508,7 @@ TEST_F(KPPreviewRoutinesTest, PageFilesOpenInAWindow) {
 
 TEST_F(KPPreviewRoutinesTest, StreamsOpenInAWindow) {
     TKPGraphicStorage store(nullptr);
-    store.Add(MakePage("Streamed"));
+    store.Add(test::TextPage("Streamed"));
     TMemoryStream stream;
     store.SaveToStream(stream);
     stream.SetPosition(0);
