@@ -273,4 +273,34 @@ TEST(ApplicationDeathTest, OffscreenPlatformWithoutDisplay) {
         testing::ExitedWithCode(0), "");
 }
 
+// A platform that cannot start (a session's Wayland without its compositor, a display that does
+// not answer) gives way to the next in line, down to offscreen, instead of ending the program.
+TEST(ApplicationDeathTest, APlatformThatCannotStartFallsBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TCase {
+        const char *Asked, *Wayland, *Display;
+    };
+    const TCase cases[] = {
+        {nullptr, "kp-no-compositor", nullptr},
+        {"wayland", "kp-no-compositor", nullptr},
+        {nullptr, nullptr, ":kp-no-display"},
+        {"xcb", nullptr, nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Asked ? c.Asked : "-") + " " + (c.Wayland ? c.Wayland : "-"));
+        EXPECT_EXIT(
+            {
+                const auto set = [](const char *Name, const char *Value) {
+                    Value ? setenv(Name, Value, 1) : unsetenv(Name);
+                };
+                set("QT_QPA_PLATFORM", c.Asked);
+                set("WAYLAND_DISPLAY", c.Wayland);
+                set("DISPLAY", c.Display);
+                kp::Application();
+                std::exit(QGuiApplication::platformName() == "offscreen" ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
 } // namespace

@@ -458,6 +458,19 @@ TEST_F(KPPreviewRoutinesTest, AModalWindowReturnsWhenClosed) {
     EXPECT_EQ(OpenWindow(), nullptr);
 }
 
+// Offscreen nobody could close a modal window or dialog: each closes at once, as the user's
+// cancel would, so a host without a display never waits.
+TEST_F(KPPreviewRoutinesTest, OffscreenModalWindowsReturnAtOnce) {
+    PreviewPagesWithOptions(Store(), true, TFormStyle::fsNormal, TPosition::poScreenCenter,
+                            TWindowState::wsNormal, DefaultBorderIcons, "", 0, "");
+    Application()->ProcessMessages(); // the window frees itself
+    EXPECT_EQ(OpenWindow(), nullptr);
+    const std::unique_ptr<TKPPrintDialog> print(Create<TKPPrintDialog>(nullptr));
+    EXPECT_FALSE(print->Execute());
+    const std::unique_ptr<TKPSaveDialog> save(Create<TKPSaveDialog>(nullptr));
+    EXPECT_FALSE(save->Execute());
+}
+
 TEST_F(KPPreviewRoutinesTest, PageFilesOpenInAWindow) {
     const std::string name =
         std::filesystem::temp_directory_path() / ("kppreview-" + std::to_string(getpid()) + ".qdx");
