@@ -973,10 +973,11 @@ private:
         for (TComponent *child : children)
             WriteObject(child, indent + 2);
         // Every component the root owns belongs in its file, also those no parent lists (a
-        // parser or a filter in a report that is not a form): a reference to one must load.
+        // parser or a filter in a report that is not a form): a reference to one must load. An
+        // unnamed one is a part the root makes itself, which nothing in a file can refer to.
         if (c == FRoot)
             for (TComponent *owned : std::vector<TComponent *>(FRoot->Components()))
-                if (!FWritten.count(owned))
+                if (!FWritten.count(owned) && !owned->GetName().empty())
                     WriteObject(owned, indent + 2);
         FOut += pad + "end\n";
     }

@@ -295,6 +295,7 @@ end
     auto *root = dynamic_cast<TTestPanel *>(TextToComponent(text, &host));
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->ComponentCount(), 4);
+    Create<TTestSource>(root); // unnamed, as the parts a root makes for itself: not written
     const std::string saved = ComponentToText(root);
     EXPECT_NE(saved.find("object Source1: TTestSource"), std::string::npos) << saved;
     EXPECT_NE(saved.find("object Source2: TTestSource"), std::string::npos) << saved;
