@@ -9,7 +9,10 @@
 #include "foundation/KPUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <new>
+#include <vector>
 
 namespace kp {
 
@@ -261,6 +264,84 @@ void TKPMetaFont::Assign(const TKPMetaFont &Source) {
 
 // The base object.
 
+namespace {
+
+// Freed object blocks of each thread, by size in steps of 16 bytes, at most BlocksPerSize of each
+// size, so that the memory kept stays small. Under AddressSanitizer every block goes back to the
+// heap, so that it still sees each object's lifetime.
+class TObjectBlocks {
+public:
+    static constexpr size_t Step = 16;
+    static constexpr size_t Sizes = 32;
+    static constexpr size_t BlocksPerSize = 2048;
+
+    ~TObjectBlocks() {
+        Alive = false;
+        for (std::vector<void *> &blocks : FFree)
+            for (void *block : blocks)
+                ::operator delete(block);
+    }
+    static size_t SizeClass(size_t Size) { return (Size + Step - 1) / Step; }
+    void *Take(size_t Class) {
+        std::vector<void *> &blocks = FFree[Class];
+        if (blocks.empty())
+            return ::operator new(Class *Step);
+        void *block = blocks.back();
+        blocks.pop_back();
+        return block;
+    }
+    bool Keep(void *Block, size_t Class) {
+        std::vector<void *> &blocks = FFree[Class];
+        if (blocks.size() >= BlocksPerSize)
+            return false;
+        if (blocks.capacity() == 0)
+            blocks.reserve(BlocksPerSize);
+        blocks.push_back(Block);
+        return true;
+    }
+    // False once the thread's blocks are freed (objects freed by later exit handlers).
+    static thread_local bool Alive;
+
+private:
+    std::array<std::vector<void *>, Sizes> FFree;
+};
+
+thread_local bool TObjectBlocks::Alive = true;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepObjectBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool KeepObjectBlocks = false;
+#else
+constexpr bool KeepObjectBlocks = true;
+#endif
+#else
+constexpr bool KeepObjectBlocks = true;
+#endif
+
+TObjectBlocks &ThreadObjectBlocks() {
+    thread_local TObjectBlocks blocks;
+    return blocks;
+}
+
+} // namespace
+
+void *TKPGraphicObject::operator new(size_t Size) {
+    const size_t sizeClass = TObjectBlocks::SizeClass(Size);
+    if (!KeepObjectBlocks || sizeClass >= TObjectBlocks::Sizes || !TObjectBlocks::Alive)
+        return ::operator new(Size);
+    return ThreadObjectBlocks().Take(sizeClass);
+}
+
+void TKPGraphicObject::operator delete(void *Block, size_t Size) noexcept {
+    const size_t sizeClass = TObjectBlocks::SizeClass(Size);
+    if (KeepObjectBlocks && sizeClass < TObjectBlocks::Sizes && TObjectBlocks::Alive &&
+        ThreadObjectBlocks().Keep(Block, sizeClass))
+        return;
+    ::operator delete(Block);
+}
+
 TKPGraphicObject::TKPGraphicObject(TKPCustomGraphicSurface *ASurface)
     : Surface(ASurface), GroupId(GroupCounter) {
     if (Surface != nullptr)
@@ -508,6 +589,9 @@ void TKPTextObject::Offset(int DX, int DY) {
 }
 
 void TKPTextObject::Inflate(double ScaleX, double ScaleY) {
+    // Bands move onto their page unscaled: whole numbers times one stay as they are.
+    if (ScaleX == 1 && ScaleY == 1)
+        return;
     TKPGraphicObject::Inflate(ScaleX, ScaleY);
     InflatePoint(Origin, ScaleX, ScaleY);
     Font.SetSize(Round(Font.GetSize() * ScaleY));

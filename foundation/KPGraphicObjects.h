@@ -275,6 +275,10 @@ class TKPGraphicObject : public TObject {
 public:
     explicit TKPGraphicObject(TKPCustomGraphicSurface *ASurface);
     ~TKPGraphicObject() override;
+    // Objects come and go by the hundred per page (recorded, moved, read back, freed): their
+    // blocks are kept for reuse, by size, instead of going back to the heap each time.
+    static void *operator new(size_t Size);
+    static void operator delete(void *Block, size_t Size) noexcept;
 
     // The kind's stream id; a subclass of a kind keeps its base kind's id.
     virtual TKPGraphicKind GetKind() const { return TKPGraphicKind::gkNone; }

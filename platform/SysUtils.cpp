@@ -96,7 +96,8 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CompareText(a, b) == 0;
+    // Mostly asked of equal texts (font names, field names): those need no case folding.
+    return a.size() == b.size() && (a == b || CompareText(a, b) == 0);
 }
 
 bool IsValidIdent(std::string_view name) {
