@@ -21,11 +21,15 @@ TKPMetaTextFlags LabelTextFlags(bool AutoSize) {
     return AutoSize ? TKPMetaTextFlags(tfUnclipped | tfNoBreak) : tfNoBreak;
 }
 
+// A text's size with the allowance of every drawn border.
+TPoint SizeWithBorders(const TKPCustomControl &Control, const TPoint &Text) {
+    const TRect borders = Control.GetBorders()->DrawnSides(1);
+    return {Text.X + borders.Left + borders.Right, Text.Y + borders.Top + borders.Bottom};
+}
+
 // The size of Text plus one blank, turned by Angle, with the allowance of every drawn border.
 TPoint TextSizeWithBorders(const TKPCustomControl &Control, const std::string &Text, double Angle) {
-    const TPoint text = TextBounds(Text + " ", *Control.GetFont(), Angle);
-    const TRect borders = Control.GetBorders()->DrawnSides(1);
-    return {text.X + borders.Left + borders.Right, text.Y + borders.Top + borders.Bottom};
+    return SizeWithBorders(Control, TextBounds(Text + " ", *Control.GetFont(), Angle));
 }
 
 // The text turned by the control's angle: a bitmap of the text on the control's colour, which
@@ -232,7 +236,38 @@ std::string TKPCustomLabel::SizingText() const {
 void TKPCustomLabel::CalcSize(TPoint &Size) {
     if (!GetAutoSize())
         return TKPCustomControl::CalcSize(Size);
-    Size = TextSizeWithBorders(*this, SizingText(), 0);
+    const TSize extent = BlankedExtent(*GetFont(), SizingText());
+    Size = SizeWithBorders(*this, {extent.cx, extent.cy});
+}
+
+void TKPCustomLabel::TMeasure::InFace(const TFont &Font) {
+    // What builds the screen face: the colour, for one, measures nothing.
+    if (FontHeight == Font.GetHeight() && FontPitch == Font.GetPitch() && FontStyle == Font.GetStyle() &&
+        FontName == Font.GetName())
+        return;
+    FontName = Font.GetName();
+    FontHeight = Font.GetHeight();
+    FontPitch = Font.GetPitch();
+    FontStyle = Font.GetStyle();
+    Measured = false;
+    Blank = -1;
+}
+
+TSize TKPCustomLabel::BlankedExtent(const TFont &Font, const std::string &Text) {
+    FMeasure.InFace(Font);
+    if (!FMeasure.Measured || FMeasure.Text != Text) {
+        FMeasure.Extent = ScreenTextExtent(Font, Text + " ");
+        FMeasure.Text = Text;
+        FMeasure.Measured = true;
+    }
+    return FMeasure.Extent;
+}
+
+int TKPCustomLabel::BlankWidth(const TFont &Font) {
+    FMeasure.InFace(Font);
+    if (FMeasure.Blank < 0)
+        FMeasure.Blank = ScreenTextWidth(Font, " ");
+    return FMeasure.Blank;
 }
 
 void TKPCustomLabel::InternalPaint() {
@@ -251,8 +286,9 @@ void TKPCustomLabel::InternalPrint() {
     const TRect r = CalcPrintClientRect();
     TKPGraphicSurface &surface = BeginContent(*this);
     const std::string text = GetCaption();
-    const int halfBlank = surface.TextWidth(" ") / 2;
-    const TSize extent = surface.TextExtent(text + " ");
+    // The page measures in the control's font, as TextWidth and TextExtent would.
+    const int halfBlank = BlankWidth(*surface.GetFont()) / 2;
+    const TSize extent = BlankedExtent(*surface.GetFont(), text);
     const int x = ClampToInt(double(halfBlank) + AlignedLeft(GetAlignment(), r, extent.cx));
     const int y = AlignedTop(GetLayout(), r, extent.cy);
     surface.GetBrush()->SetStyle(TBrushStyle::bsClear);

@@ -135,6 +135,24 @@ protected:
     // The text the control sizes and draws: the caption, or the name for an empty caption while
     // the report is not preparing.
     std::string SizingText() const;
+
+private:
+    // The extent of Text and a blank, and the width of a blank, in Font: a print measures again
+    // what the sizing just measured, so the last measurement in the same face is kept.
+    TSize BlankedExtent(const TFont &Font, const std::string &Text);
+    int BlankWidth(const TFont &Font);
+    struct TMeasure {
+        std::string FontName;
+        int FontHeight = 0;
+        TFontPitch FontPitch = TFontPitch::fpDefault;
+        TFontStyles FontStyle;
+        bool Measured = false;
+        std::string Text;
+        TSize Extent;
+        int Blank = -1;
+        // Forgets the measurements unless Font has the face they were made in.
+        void InFace(const TFont &Font);
+    } FMeasure;
 };
 
 // A caption turned counter-clockwise by Angle degrees, printed as one picture.
