@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <new>
-#include <vector>
 
 namespace kp {
 
@@ -266,48 +266,6 @@ void TKPMetaFont::Assign(const TKPMetaFont &Source) {
 
 namespace {
 
-// Freed object blocks of each thread, by size in steps of 16 bytes, at most BlocksPerSize of each
-// size, so that the memory kept stays small. Under AddressSanitizer every block goes back to the
-// heap, so that it still sees each object's lifetime.
-class TObjectBlocks {
-public:
-    static constexpr size_t Step = 16;
-    static constexpr size_t Sizes = 32;
-    static constexpr size_t BlocksPerSize = 2048;
-
-    ~TObjectBlocks() {
-        Alive = false;
-        for (std::vector<void *> &blocks : FFree)
-            for (void *block : blocks)
-                ::operator delete(block);
-    }
-    static size_t SizeClass(size_t Size) { return (Size + Step - 1) / Step; }
-    void *Take(size_t Class) {
-        std::vector<void *> &blocks = FFree[Class];
-        if (blocks.empty())
-            return ::operator new(Class *Step);
-        void *block = blocks.back();
-        blocks.pop_back();
-        return block;
-    }
-    bool Keep(void *Block, size_t Class) {
-        std::vector<void *> &blocks = FFree[Class];
-        if (blocks.size() >= BlocksPerSize)
-            return false;
-        if (blocks.capacity() == 0)
-            blocks.reserve(BlocksPerSize);
-        blocks.push_back(Block);
-        return true;
-    }
-    // False once the thread's blocks are freed (objects freed by later exit handlers).
-    static thread_local bool Alive;
-
-private:
-    std::array<std::vector<void *>, Sizes> FFree;
-};
-
-thread_local bool TObjectBlocks::Alive = true;
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool KeepObjectBlocks = false;
 #elif defined(__has_feature)
@@ -320,25 +278,79 @@ constexpr bool KeepObjectBlocks = true;
 constexpr bool KeepObjectBlocks = true;
 #endif
 
-TObjectBlocks &ThreadObjectBlocks() {
-    thread_local TObjectBlocks blocks;
-    return blocks;
+// Freed object blocks of each thread, in lists by size in steps of 16 bytes, at most BlocksPerSize
+// in each, so that the memory kept stays small. The lists are plain data, which a thread reaches
+// without a guard; the thread's exit returns their blocks to the heap. Under AddressSanitizer
+// every block goes back to the heap at once, so that it still sees each object's lifetime.
+constexpr size_t BlockStep = 16;
+constexpr size_t BlockSizes = 32;
+constexpr uint16_t BlocksPerSize = 2048;
+
+struct TFreeBlock {
+    TFreeBlock *Next;
+};
+
+struct TBlockLists {
+    std::array<TFreeBlock *, BlockSizes> Heads;
+    std::array<uint16_t, BlockSizes> Counts;
+    bool Registered;
+    bool Finished; // the thread is exiting: blocks go back to the heap
+};
+
+thread_local TBlockLists ThreadBlocks{};
+
+struct TBlockListsRelease {
+    ~TBlockListsRelease() {
+        ThreadBlocks.Finished = true;
+        for (TFreeBlock *&head : ThreadBlocks.Heads)
+            while (head != nullptr) {
+                TFreeBlock *block = head;
+                head = block->Next;
+                ::operator delete(block);
+            }
+    }
+};
+
+void ReleaseAtThreadExit() {
+    thread_local TBlockListsRelease release;
+    (void)release;
+    ThreadBlocks.Registered = true;
+}
+
+size_t BlockSizeClass(size_t Size) {
+    return (Size + BlockStep - 1) / BlockStep;
 }
 
 } // namespace
 
 void *TKPGraphicObject::operator new(size_t Size) {
-    const size_t sizeClass = TObjectBlocks::SizeClass(Size);
-    if (!KeepObjectBlocks || sizeClass >= TObjectBlocks::Sizes || !TObjectBlocks::Alive)
+    const size_t sizeClass = BlockSizeClass(Size);
+    if (!KeepObjectBlocks || sizeClass >= BlockSizes)
         return ::operator new(Size);
-    return ThreadObjectBlocks().Take(sizeClass);
+    TBlockLists &lists = ThreadBlocks;
+    if (TFreeBlock *block = lists.Heads[sizeClass]) {
+        lists.Heads[sizeClass] = block->Next;
+        --lists.Counts[sizeClass];
+        return block;
+    }
+    // Whole steps: any block of the class serves any size in it.
+    return ::operator new(sizeClass *BlockStep);
 }
 
 void TKPGraphicObject::operator delete(void *Block, size_t Size) noexcept {
-    const size_t sizeClass = TObjectBlocks::SizeClass(Size);
-    if (KeepObjectBlocks && sizeClass < TObjectBlocks::Sizes && TObjectBlocks::Alive &&
-        ThreadObjectBlocks().Keep(Block, sizeClass))
-        return;
+    const size_t sizeClass = BlockSizeClass(Size);
+    if (KeepObjectBlocks && sizeClass < BlockSizes && Block != nullptr) {
+        TBlockLists &lists = ThreadBlocks;
+        if (!lists.Finished && lists.Counts[sizeClass] < BlocksPerSize) {
+            if (!lists.Registered)
+                ReleaseAtThreadExit();
+            auto *block = static_cast<TFreeBlock *>(Block);
+            block->Next = lists.Heads[sizeClass];
+            lists.Heads[sizeClass] = block;
+            ++lists.Counts[sizeClass];
+            return;
+        }
+    }
     ::operator delete(Block);
 }
 
