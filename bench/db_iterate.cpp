@@ -2,10 +2,9 @@
 // reports rows per second and the peak resident memory (which must not grow with the rows). Its
 // yardstick is a bare loop of SQLite's own interface reading the same query's cells as text, run
 // in the same process before the data set: the data set's time is given beside it as a ratio.
+#include "BareSQLite.h"
 #include "BenchSupport.h"
 #include "platform/SQLDataSet.h"
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,23 +17,6 @@
 namespace {
 
 constexpr const char *Query = "SELECT id, name, amount, placed, flag FROM t";
-
-// The floor: sqlite3_step and sqlite3_column_text over every cell, nothing else.
-double BareLoopSeconds(const std::string &path, size_t &bytes) {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, Query, -1, &statement, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        for (int i = 0; i < 5; ++i)
-            if (const unsigned char *text = sqlite3_column_text(statement, i))
-                bytes += std::strlen(reinterpret_cast<const char *>(text));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return seconds;
-}
 
 } // namespace
 
@@ -49,7 +31,7 @@ int main(int argc, char **argv) {
                        "INSERT INTO t SELECT i, 'name ' || i, i * 1.25, '2024-01-01', i % 2 FROM n",
                        {{"rows", rows}});
     size_t bareBytes = 0;
-    const double bare = BareLoopSeconds(path, bareBytes);
+    const double bare = bench::BareLoopSeconds(path, Query, 5, bareBytes);
     const long before = bench::PeakResidentKiB();
 
     kp::TSQLDataSet set;

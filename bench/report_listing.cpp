@@ -6,12 +6,14 @@
 // PDF (each also in processor time), the PDF's size, the time the same bytes take to write
 // plainly (into the page cache and to the disk), and the peak resident memory. The page store
 // keeps five pages in memory and the rest in its temporary file: nothing else may grow with the
-// pages. Goals: 10,000 rows prepared in under 0.1 s and to PDF in under 0.15 s in all; 1,000,000
-// rows prepared in under 8 s and to PDF in under 15 s, with a peak under 100 MB; the PDF written
-// within a few times of the time its bytes take.
+// pages. The floors, measured in the same run: a bare SQLite loop reading the query's cells as
+// text (for preparing) and the plain write (for the PDF). Goals: 10,000 rows prepared in under
+// 0.02 s and 1,000,000 in under 2 s, the PDF within four times a plain write of its bytes into
+// the page cache, and a flat peak under 40 MiB.
 //
 //     report_listing                       both sizes; the PDF in the temporary folder, removed
 //     report_listing 250000 --out out      one size; the PDF kept as out/listing-250000.pdf
+#include "BareSQLite.h"
 #include "BenchSupport.h"
 #include "engine/KPReport.h"
 #include "filters/KPPDFFilter.h"
@@ -100,9 +102,12 @@ bool Run(int Rows, const std::string &Folder) {
     kp::TSQLConnection connection;
     connection.SetDatabaseName(database);
     MakeTable(connection, Rows);
+    const char *const query = "SELECT id, name, city, since, credit FROM customer ORDER BY id";
+    size_t bareBytes = 0;
+    const double bare = bench::BareLoopSeconds(database, query, 5, bareBytes);
     kp::TSQLDataSet set;
     set.SetConnection(&connection);
-    set.SetSQL("SELECT id, name, city, since, credit FROM customer ORDER BY id");
+    set.SetSQL(query);
     set.Open();
     kp::TDataSource source;
     source.SetDataSet(&set);
@@ -131,6 +136,9 @@ bool Run(int Rows, const std::string &Folder) {
                 Rows, pages, prepareSeconds, prepareCpu, Rows / prepareSeconds, pages / prepareSeconds,
                 afterPrepare / 1024, pdfSeconds, pdfCpu, mebibytes, plain, pdfSeconds / plain, synced,
                 pdfSeconds / synced, prepareSeconds + pdfSeconds, peak / 1024, before / 1024);
+    std::printf("%9d rows: floor a bare SQLite loop over the query %.3f s, prepare %.1f x, prepare and PDF "
+                "against the loop and the plain write %.1f x\n",
+                Rows, bare, prepareSeconds / bare, (prepareSeconds + pdfSeconds) / (bare + plain));
     std::fflush(stdout);
     report.reset();
     set.Close();
