@@ -2,6 +2,7 @@
 // measuring and the page, the sizes, the drawing and the print, and the captions of both memos.
 #include "engine/KPMemo.h"
 
+#include "engine/KPBand.h"
 #include "engine/KPContentPrint.h"
 #include "engine/KPControlPublish.h"
 #include "engine/KPCustomReport.h"
@@ -133,8 +134,19 @@ TPoint DrawTextLines(const std::string &Text, Target &Into, TKPTextAlignment Ali
 
 template <typename Target>
 void DrawTextBlock(const std::string &Text, Target &Into, TKPTextAlignment Alignment, bool WordWrap,
-                   const TRect &Rect) {
-    DrawTextLines(Text, Into, Alignment, Rect.Height(), WordWrap ? Rect.Width() : INT_MAX, Rect);
+                   const TRect &Rect, int MaxHeight) {
+    DrawTextLines(Text, Into, Alignment, MaxHeight, WordWrap ? Rect.Width() : INT_MAX, Rect);
+}
+
+// How much of a print rectangle R (on its site's surface) can show. A band that is not cut across
+// pages stands whole on one page, so no line deeper than a page below the band's top shows: an
+// auto-sized memo of a megabyte records its first page of lines, not all of them on every page.
+int PrintableHeight(const TKPCustomControl &Control, const TRect &R) {
+    const TKPCustomReport *report = Control.FindParentReport();
+    const TKPCustomBand *band = Control.FindParentBand();
+    if (!report || !band || !band->GetIntegralHeight())
+        return R.Height();
+    return std::clamp(report->GetHeight() - R.Top, 0, R.Height());
 }
 
 void SetTextBrush(TBrush &Brush, const TKPCustomControl &Control) {
@@ -194,7 +206,9 @@ void TKPCustomMultiLine::InternalPaint() {
     TCanvas &canvas = *GetCanvas();
     canvas.SetFont(GetFont());
     SetTextBrush(*canvas.GetBrush(), *this);
-    DrawTextBlock(DesignText(*this, GetCaption()), canvas, GetAlignment(), FWordWrap, GetClientRect());
+    const TRect client = GetClientRect();
+    DrawTextBlock(DesignText(*this, GetCaption()), canvas, GetAlignment(), FWordWrap, client,
+                  client.Height());
 }
 
 void TKPCustomMultiLine::InternalPrint() {
@@ -202,7 +216,7 @@ void TKPCustomMultiLine::InternalPrint() {
     const TRect r = CalcPrintClientRect();
     TKPGraphicSurface &surface = BeginContent(*this);
     SetTextBrush(*surface.GetBrush(), *this);
-    DrawTextBlock(GetCaption(), surface, GetAlignment(), FWordWrap, r);
+    DrawTextBlock(GetCaption(), surface, GetAlignment(), FWordWrap, r, PrintableHeight(*this, r));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -180,6 +180,34 @@ TEST_F(MemoTest, AGrowingMemoGrowsItsBandByAsMuch) {
     EXPECT_EQ(185, memo->GetWidth());
 }
 
+// A memo far taller than a page records only the lines a page can show while its band stands
+// whole on one page; a band cut across pages keeps every line, each on the page of its slice.
+TEST_F(MemoTest, ATallMemoRecordsTheLinesAPageCanShow) {
+    Detail->SetAutoSizeDir({TKPAutoSizeDirType::asHeightDir});
+    Detail->SetAutoExpand(true);
+    constexpr int Lines = 2000;
+    std::string text;
+    for (int i = 0; i < Lines; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    TKPMemo *memo = AddMemo(text);
+    const int h = memo->GetHeight() / Lines;
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(Prepare());
+    ASSERT_EQ(1, Report->GetPages()->GetPageCount());
+    const auto texts = TextObjects(1);
+    EXPECT_EQ("line 0", texts.front()->Text);
+    // The report is 302 pixels high: its lines and one more, never the 2000.
+    EXPECT_LE(texts.size(), size_t(Report->GetHeight() / h + 2));
+    EXPECT_GE(texts.back()->BoundsRect.Bottom, Report->GetHeight() - 38 - h);
+
+    Detail->SetIntegralHeight(false);
+    ASSERT_TRUE(Prepare());
+    size_t all = 0;
+    for (int page = 1; page <= Report->GetPages()->GetPageCount(); ++page)
+        all += TextObjects(page).size();
+    EXPECT_GE(all, size_t(Lines));
+}
+
 struct DBMemoTest : MemoTest {
     void SetUp() override {
         MemoTest::SetUp();
