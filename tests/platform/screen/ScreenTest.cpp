@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -29,9 +30,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +59,35 @@ bool WaitFor(const std::function<bool()> &Done) {
 // Keys as the user presses them: through the X server to the window that has the focus there.
 void Xdotool(const std::string &Arguments) {
     ASSERT_EQ(std::system(("xdotool " + Arguments).c_str()), 0) << Arguments;
+}
+
+// The Motif hints a window gives the window manager, as xprop reads them: functions and
+// decorations, whose minimise and maximise bits say which title-bar buttons the frame shows.
+struct TMotifHints {
+    unsigned Flags = 0; // 1: the functions hold, 2: the decorations hold
+    unsigned Functions = 0;
+    unsigned Decorations = 0;
+};
+
+TMotifHints MotifHintsOf(const TForm *Form) {
+    const std::string command =
+        "xprop -id " + std::to_string(WidgetOf(Form)->winId()) + " _MOTIF_WM_HINTS 2>/dev/null";
+    std::string output;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x3e, 0x7e, 0x0, 0x0"
+    const size_t equals = output.find('=');
+    if (equals == std::string::npos)
+        return {};
+    std::istringstream values(output.substr(equals + 1));
+    TMotifHints hints;
+    char comma = 0;
+    values >> std::hex >> hints.Flags >> comma >> hints.Functions >> comma >> hints.Decorations;
+    return hints;
 }
 
 bool Active(const TForm *Form) {
@@ -394,6 +426,50 @@ TEST_F(ScreenTest, TabFollowsTabOrder) {
             EXPECT_EQ(TabSequence(),
                       (std::vector<std::string>{"EditFileName", "ComboBoxFilters", "RadioButtonPagesAll",
                                                 "CheckBoxSaveInBackground", "ButtonSave", "ButtonCancel"}));
+        });
+}
+
+// The frame shows the buttons the border style has: the preview window minimises and maximises,
+// the find dialog (a dialog border with the system menu alone) only closes.
+TEST_F(ScreenTest, BorderStylesGiveTheFrameTheirButtonsOnly) {
+    constexpr unsigned Close = 0x20, Minimize = 0x20, Maximize = 0x40; // function, decorations
+    TKPPreviewForm *preview = ShowPreview();
+    ASSERT_NE(preview, nullptr);
+    const TMotifHints window = MotifHintsOf(preview);
+    EXPECT_TRUE(window.Decorations & Minimize);
+    EXPECT_TRUE(window.Decorations & Maximize);
+    TfrmKPFindDialog *find = OpenFind(preview);
+    ASSERT_NE(find, nullptr);
+    const TMotifHints dialog = MotifHintsOf(find);
+    EXPECT_EQ(dialog.Flags & 3, 3u) << "the window manager must keep to the functions and decorations";
+    EXPECT_TRUE(dialog.Functions & Close);
+    EXPECT_FALSE(dialog.Decorations & Minimize);
+    EXPECT_FALSE(dialog.Decorations & Maximize);
+    EXPECT_FALSE(dialog.Functions & 0x18) << "minimise and maximise functions";
+    find->Close();
+}
+
+// The file dialog behind the save dialog's "..." names the page file's type once.
+TEST_F(ScreenTest, TheFileDialogNamesThePageFileTypeOnce) {
+    SaveParams()->Clear();
+    const std::unique_ptr<TKPSaveDialog> save(Create<TKPSaveDialog>(nullptr));
+    WhileModal(
+        save.get(), [&] { save->Execute(); },
+        [&] {
+            QStringList filters;
+            QTimer::singleShot(0, [&] {
+                QFileDialog *files = nullptr;
+                EXPECT_TRUE(WaitFor([&] {
+                    files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                    return files != nullptr;
+                }));
+                if (!files)
+                    return;
+                filters = files->nameFilters();
+                files->reject();
+            });
+            save->SpeedButtonLookup->Click();
+            EXPECT_EQ(filters, QStringList{QString(PageFileLabel) + " (*" + PageFileExt + ")"});
         });
 }
 
