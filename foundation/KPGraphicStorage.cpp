@@ -240,26 +240,28 @@ TKPGraphicStorage::TRecord TKPGraphicStorage::WriteRecord(std::string &Bytes) {
 }
 
 std::string TKPGraphicStorage::ReadRecord(int Index) {
-    std::string bytes = ReadFramedRecord(Index);
-    bytes.erase(0, 4);
-    return bytes;
+    std::string bytes;
+    return std::string(ReadFramedRecord(Index, bytes).substr(4));
 }
 
-std::string TKPGraphicStorage::ReadFramedRecord(int Index) {
+std::string_view TKPGraphicStorage::ReadFramedRecord(int Index, std::string &Buffer) {
     const std::lock_guard guard(FLock);
     const TRecord &record = FRecords.at(static_cast<size_t>(Index));
     if (!FTempStream || record.Length < 0 || record.Offset < 0 ||
         record.Offset + 4 + record.Length > FTempStream->GetSize())
         RaiseFileCorrupted();
-    std::string bytes(static_cast<size_t>(record.Length) + 4, '\0');
+    // The buffer only grows: a smaller record reads into its front without clearing the rest.
+    const auto size = static_cast<size_t>(record.Length) + 4;
+    if (Buffer.size() < size)
+        Buffer.resize(size);
+    const std::string_view bytes(Buffer.data(), size);
     FTempStream->SetPosition(record.Offset);
-    if (FTempStream->Read(bytes.data(), static_cast<int64_t>(bytes.size())) !=
-            static_cast<int64_t>(bytes.size()) ||
+    if (FTempStream->Read(Buffer.data(), static_cast<int64_t>(size)) != static_cast<int64_t>(size) ||
         DecodeInt32(bytes.data()) != record.Length)
         RaiseFileCorrupted();
     // Cheap enough for every copy: a save that copies records verbatim must not pass on a record
     // that is plainly no page.
-    if (std::string_view(bytes).substr(4, SPageStreamHeader.size()) != SPageStreamHeader)
+    if (bytes.substr(4, SPageStreamHeader.size()) != SPageStreamHeader)
         RaiseFileCorrupted();
     return bytes;
 }
@@ -283,9 +285,9 @@ void TKPGraphicStorage::RetrievePage(TKPGraphicSurface *Page) {
     const std::lock_guard guard(FLock);
     if (Page->IndexInStorage < 0 || Page->IndexInStorage >= GetPageCount())
         throw EListError("List index out of bounds (" + IntToStr(Page->IndexInStorage) + ")");
-    // The page reads its bytes behind the length field in place.
-    const std::string bytes = ReadFramedRecord(Page->IndexInStorage);
-    Page->LoadFromBytes(std::string_view(bytes).substr(4));
+    // The page reads its bytes behind the length field in place, from the buffer that the pages
+    // read before it used.
+    Page->LoadFromBytes(ReadFramedRecord(Page->IndexInStorage, FReadBuffer).substr(4));
 }
 
 void TKPGraphicStorage::AddToCache(TKPGraphicSurface *Page) {

@@ -118,8 +118,9 @@ private:
     TRecord WriteRecord(std::string &Bytes);
     // The page stream of record Index; raises when the temporary file does not hold it.
     std::string ReadRecord(int Index);
-    // Record Index as the file holds it: the length field, then the page stream.
-    std::string ReadFramedRecord(int Index);
+    // Record Index as the file holds it, the length field and then the page stream, read into
+    // the front of Buffer.
+    std::string_view ReadFramedRecord(int Index, std::string &Buffer);
     // Loans: Lender is a reader or the store itself (its own GetPages). Lending ends the lender's
     // previous loan.
     TKPGraphicSurface *LendPage(const void *Lender, int Index);
@@ -135,6 +136,8 @@ private:
     std::vector<TRecord> FRecords;
     std::unique_ptr<TFileStream> FTempStream;
     std::string FTempFileName;
+    // Where pages are read back (under FLock).
+    std::string FReadBuffer;
     int FFileVersion = 3;
     std::vector<TComponent *> FLinks;
     std::atomic<int> FPageLocks{0};
