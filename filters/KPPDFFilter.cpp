@@ -13,6 +13,7 @@
 #include "platform/TypInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -314,9 +315,18 @@ void AppendPdfNumber(std::string &Out, double X) {
 }
 
 char *FormatPdfString(char *Out, std::string_view Text) {
+    // Most bytes of a text pass as they are: one look-up tells them.
+    static constexpr auto Plain = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = 32; byte < 256; ++byte)
+            plain[byte] = byte != 127 && byte != '(' && byte != ')' && byte != '\\';
+        return plain;
+    }();
     for (const char ch : Text) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '(' || ch == ')' || ch == '\\') {
+        if (Plain[byte]) {
+            *Out++ = ch;
+        } else if (ch == '(' || ch == ')' || ch == '\\') {
             *Out++ = '\\';
             *Out++ = ch;
         } else if (byte < 32 || byte == 127) {

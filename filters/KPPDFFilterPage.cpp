@@ -411,11 +411,18 @@ void TKPPDFFilter::TWriter::WriteTextLines(TKPMetaFontStyles Style, double X, do
 
 void TKPPDFFilter::TWriter::WriteText(double X, double Y, const std::string &Text, int FontId, int Size) {
     TKPPDFContent &out = FContent;
-    out.Add("BT\r\n/F");
-    out.AddInt(FontId);
-    out.Add(' ');
-    out.AddInt(Size);
-    out.Add(" Tf\r\n");
+    // Most texts of a page share a font and size; the last one's lines are kept.
+    if (FFontLine.Size() == 0 || FontId != FFontLineId || Size != FFontLineSize) {
+        FFontLineId = FontId;
+        FFontLineSize = Size;
+        FFontLine.Clear();
+        FFontLine.Add("BT\r\n/F");
+        FFontLine.AddInt(FontId);
+        FFontLine.Add(' ');
+        FFontLine.AddInt(Size);
+        FFontLine.Add(" Tf\r\n");
+    }
+    out.Add(FFontLine.View());
     out.AddPixels(X);
     out.Add(' ');
     // The texts of a row share their baseline, which is seldom a whole pixel.

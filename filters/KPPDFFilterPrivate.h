@@ -205,7 +205,10 @@ private:
     TKPPDFContent FContent;
     TKPMetaColor FFillColor;
     TKPPDFContent FFillLine;
-    // The last text's baseline and its digits.
+    // The last text's font and size and their lines, its baseline and its digits.
+    int FFontLineId = 0;
+    int FFontLineSize = 0;
+    TKPPDFContent FFontLine;
     double FBaseline = 0;
     TKPPDFContent FBaselineText;
     std::unique_ptr<TBitmap> FFontSizeBitmap;
