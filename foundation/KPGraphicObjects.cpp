@@ -284,7 +284,7 @@ constexpr bool KeepObjectBlocks = true;
 // every block goes back to the heap at once, so that it still sees each object's lifetime.
 constexpr size_t BlockStep = 16;
 constexpr size_t BlockSizes = 32;
-constexpr uint16_t BlocksPerSize = 2048;
+constexpr uint16_t BlocksPerSize = 1024;
 
 struct TFreeBlock {
     TFreeBlock *Next;
