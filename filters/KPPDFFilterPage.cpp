@@ -338,7 +338,10 @@ void TKPPDFFilter::TWriter::WriteImageObject(const TKPGraphicObject &Image) {
 // Texts
 
 void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
-    const std::string display = Text.GetDisplayText();
+    // Only a text with a brace can hold a macro; the others are written as they are kept.
+    const bool macros = Text.Text.find('{') != std::string::npos;
+    const std::string expanded = macros ? Text.GetDisplayText() : std::string();
+    const std::string &display = macros ? expanded : Text.Text;
     if (display.empty())
         return;
     const TKPMetaRect &r = Text.BoundsRect;
