@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +69,38 @@ public:
     uint8_t Blue = 0;
 };
 
+class TKPRichElement;
+
+// An element's children as plain pointers, in order: for loops, indexing and the ends. A class of
+// its own rather than a standard view, which clang 14 cannot build over libstdc++ 12.
+class TKPRichElementList {
+public:
+    using TItems = std::vector<std::unique_ptr<TKPRichElement>>;
+    class iterator {
+    public:
+        explicit iterator(TItems::const_iterator At) : FAt(At) {}
+        TKPRichElement *operator*() const { return FAt->get(); }
+        iterator &operator++() {
+            ++FAt;
+            return *this;
+        }
+        bool operator==(const iterator &) const = default;
+
+    private:
+        TItems::const_iterator FAt;
+    };
+    explicit TKPRichElementList(const TItems &Items) : FItems(&Items) {}
+    iterator begin() const { return iterator(FItems->begin()); }
+    iterator end() const { return iterator(FItems->end()); }
+    size_t size() const { return FItems->size(); }
+    bool empty() const { return FItems->empty(); }
+    TKPRichElement *operator[](size_t Index) const { return (*FItems)[Index].get(); }
+    TKPRichElement *back() const { return FItems->back().get(); }
+
+private:
+    const TItems *FItems;
+};
+
 // A node of the document tree. An element made with an owner is appended to the owner's
 // children, which own it; destroying an element takes it out of its owner and destroys its
 // children. The children are seen as plain pointers, in order.
@@ -79,10 +110,7 @@ public:
     ~TKPRichElement() override;
 
     TKPRichElement *GetOwner() const { return FOwner; }
-    auto GetElements() const {
-        return std::views::transform(FElements,
-                                     [](const std::unique_ptr<TKPRichElement> &E) { return E.get(); });
-    }
+    TKPRichElementList GetElements() const { return TKPRichElementList(FElements); }
     int GetCount() const { return static_cast<int>(FElements.size()); }
     TKPRichElement *GetItems(int Index) const; // nullptr out of range
     TKPRichParagraph *Paragraph() const;       // the owner as a paragraph
