@@ -376,7 +376,7 @@ void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
     if (Text.Brush.GetStyle() == mbsSolid) {
         // A clipped text fills its bounds, one drawn at its origin only its own cell.
         AppendFillColor(Text.Brush.GetColor());
-        const TFontLineMetrics lines = GetFontLineMetrics(*FFontSizeBitmap->GetCanvas()->GetFont());
+        const TFontLineMetrics &lines = MeasuringFontLines();
         if (clipped)
             WriteRectanglePath(r, 0);
         else
@@ -398,7 +398,7 @@ void TKPPDFFilter::TWriter::WriteTextObject(const TKPTextObject &Text) {
 void TKPPDFFilter::TWriter::WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width) {
     // As the painter draws them: across the text's whole pixels, the underline below the
     // baseline and the strike-out a third of the ascent above it, both of the font's line width.
-    const TFontLineMetrics lines = GetFontLineMetrics(*FFontSizeBitmap->GetCanvas()->GetFont());
+    const TFontLineMetrics &lines = MeasuringFontLines();
     const double left = std::floor(X);
     const double right = std::floor(X + Width);
     const double half = lines.LineWidth / 2;
@@ -452,6 +452,20 @@ void TKPPDFFilter::TWriter::MeasuringFontNeeded(const TKPMetaFont &Font) {
     font.SetSize(Font.GetSize());
     // The style widens bold texts; a right-aligned bold text measured as regular would overrun.
     font.SetStyle(FromMetaFontStyles(Font.GetStyle()));
+}
+
+const TFontLineMetrics &TKPPDFFilter::TWriter::MeasuringFontLines() {
+    // The platform looks the face up for every question; the texts of a page share a few fonts.
+    const TFont &font = *FFontSizeBitmap->GetCanvas()->GetFont();
+    if (!FLines.Known || font.GetName() != FLines.Name || font.GetSize() != FLines.Size ||
+        font.GetStyle() != FLines.Style) {
+        FLines.Metrics = GetFontLineMetrics(font);
+        FLines.Name = font.GetName();
+        FLines.Size = font.GetSize();
+        FLines.Style = font.GetStyle();
+        FLines.Known = true;
+    }
+    return FLines.Metrics;
 }
 
 int TKPPDFFilter::TWriter::GetTextWidth(const std::string &Text, const std::string &Bytes,

@@ -126,6 +126,8 @@ private:
     void FontSizeBitmapNeeded();
     // Sets the measuring bitmap's font to Font.
     void MeasuringFontNeeded(const TKPMetaFont &Font);
+    // The line metrics of the measuring bitmap's font.
+    const TFontLineMetrics &MeasuringFontLines();
     // The underline and strike-out of Style, of a text Width pixels wide at X and Baseline.
     void WriteTextLines(TKPMetaFontStyles Style, double X, double Baseline, int Width);
     // Points of a page position (y turned upwards) and of a rectangle as the "re" operator takes
@@ -212,6 +214,14 @@ private:
     double FBaseline = 0;
     TKPPDFContent FBaselineText;
     std::unique_ptr<TBitmap> FFontSizeBitmap;
+    // The line metrics of the measuring font last asked about.
+    struct {
+        bool Known = false;
+        std::string Name;
+        int Size = 0;
+        TFontStyles Style;
+        TFontLineMetrics Metrics;
+    } FLines;
 };
 
 // What the run learnt about a font of its table from the platform's outline metrics, asked once.
