@@ -40,9 +40,22 @@ template <typename T> T *SelfOrAncestor(const TKPCustomControl *Control) {
 }
 
 // The children of a container in the order of their owners' component lists.
+// Whether children all of one owner stand in its list in their order: one walk of the list
+// instead of a search of it for each child.
+bool InOwnerOrder(const std::vector<TControl *> &Children) {
+    const TComponent *owner = Children.front()->Owner();
+    if (!owner)
+        return false;
+    size_t next = 0;
+    for (const TComponent *component : owner->Components())
+        if (component == Children[next] && ++next == Children.size())
+            return true;
+    return false;
+}
+
 std::vector<TControl *> ChildrenInComponentOrder(const TWinControl &Container) {
     std::vector<TControl *> children = Container.Controls();
-    if (children.size() < 2)
+    if (children.size() < 2 || InOwnerOrder(children))
         return children;
     // Mostly in order already.
     int previous = children.front()->GetComponentIndex();
