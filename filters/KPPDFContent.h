@@ -72,11 +72,13 @@ private:
             *at++ = '-';
             Quarters = -Quarters;
         }
-        at = std::to_chars(at, at + PdfNumberChars - 1, Quarters / 4).ptr;
-        static constexpr std::string_view Fractions[] = {"", ".25", ".5", ".75"};
-        const std::string_view fraction = Fractions[Quarters % 4];
-        std::memcpy(at, fraction.data(), fraction.size());
-        FSize = static_cast<size_t>(at + fraction.size() - FData.get());
+        at = std::to_chars(at, at + PdfNumberChars - 5, Quarters / 4).ptr;
+        // Four bytes copied whatever the fraction's length: a copy of fixed size is one move.
+        static constexpr char Fractions[4][4] = {"", ".25", ".5", ".75"};
+        static constexpr size_t Lengths[4] = {0, 3, 2, 3};
+        const auto quarter = static_cast<size_t>(Quarters % 4);
+        std::memcpy(at, Fractions[quarter], 4);
+        FSize = static_cast<size_t>(at + Lengths[quarter] - FData.get());
     }
     // Where N more bytes go.
     char *Room(size_t N) {
