@@ -13,6 +13,7 @@
 #include "foundation/KPStartup.h"
 #include "foundation/KPUtils.h"
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Threads.h"
 #include "preview/KPFeedBack.h"
@@ -185,6 +186,10 @@ void TKPCustomFilter::FilterPages(TKPGraphicStorage *APages, int AFirstPage, int
         throw Exception("The filter \"" + GetName() + "\" has no pages to print or save");
     // The worker of the last run has ended, or is ending right after its last step.
     WaitForThread();
+    // A worker draws with fonts and bitmaps, which need the application; it can be made only on
+    // the main thread, so a background run that would be the first to need it makes it here.
+    if (Background)
+        EnsureGuiApplication();
     Canceled = false;
     FRunFailed = false;
     FirstPage = std::max(1, AFirstPage);

@@ -36,6 +36,12 @@ protected:
         SpoolFilter()->WaitFor();
         SpoolFilter()->OnError = nullptr;
         KPPrinter()->SetCopies(1);
+        // A queue of the test's own is gone by now: the tests after this one find the shared
+        // queue selected, not a printer that no longer exists.
+        if (HavePdfQueue()) {
+            KPPrinter()->Refresh();
+            KPPrinter()->SetPrinterName(Env("KP_TEST_PDF_QUEUE"));
+        }
     }
 
     static void SelectQueue(const std::string &Queue) {
