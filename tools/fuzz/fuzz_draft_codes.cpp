@@ -22,8 +22,14 @@ using namespace kp;
 
 namespace {
 
+std::string OutputFolder;
 std::string OutputFile;
 TKPGraphicStorage *Store = nullptr;
+
+void RemoveOutputFolder() {
+    unlink(OutputFile.c_str());
+    rmdir(OutputFolder.c_str());
+}
 
 std::vector<std::string> Seeds() {
     std::vector<std::string> seeds;
@@ -46,7 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         perror("mkdtemp");
         exit(1);
     }
-    OutputFile = std::string(folder) + "/out.prn";
+    OutputFolder = folder;
+    OutputFile = OutputFolder + "/out.prn";
+    atexit(RemoveOutputFolder);
     // Owned, so that the end of a run (which lets go of the store) does not free it.
     Store = new TKPGraphicStorage(new TComponent(nullptr));
     Store->SetPaperWidth(210);
