@@ -210,7 +210,7 @@ TKPPreview::TKPPreview(TComponent *AOwner) : TScrollBox(AOwner) {
     copy->OnClick = [this](TObject *Sender) { CopyPage(Sender); };
     FPopupMenu->GetItems()->Add(copy);
     for (int i = 0; i < BoxCount; ++i) {
-        auto *box = new TKPPreviewBox(this);
+        auto *box = Create<TKPPreviewBox>(this);
         box->SetPopupMenu(FPopupMenu);
         box->SetVisible(i == 0);
         FBoxes.push_back(box);

@@ -529,13 +529,10 @@ void TKPPreviewForm::RunJob(TNotifyEvent TKPPreviewSetup::*Before, TNotifyEvent 
     TControl *active = Screen()->GetActiveControl();
     TKPGraphicStorage *pages = GetPreview()->GetPages();
     bool done = false;
-    try {
+    {
+        const ScopeExit restore([this, active] { RestoreFocus(active); });
         done = Job(pages);
-    } catch (...) {
-        RestoreFocus(active);
-        throw;
     }
-    RestoreFocus(active);
     if (done && setup && setup->*After)
         (setup->*After)(this);
 }
@@ -620,14 +617,15 @@ void PreviewPagesWithOptions(TKPGraphicStorage *Pages, bool ShowModal, TFormStyl
                              const std::string &HelpFile, int HelpContext, const std::string &Caption) {
     SentToPrinter = false;
     auto *window = Create<TKPPreviewForm>(nullptr);
-    try {
+    {
+        ScopeExit failed([window] { delete window; });
         TKPPreview *viewer = window->GetPreview();
         viewer->SetPages(Pages);
-        if (DefaultZoomFactor == -1)
+        if (DefaultZoomFactor == zfFullWidth)
             viewer->ZoomFullWidth();
-        else if (DefaultZoomFactor == -2)
+        else if (DefaultZoomFactor == zfFullPage)
             viewer->ZoomFullPage();
-        else if (DefaultZoomFactor == -3)
+        else if (DefaultZoomFactor == zfMultiplePages)
             viewer->ZoomMultiplePages();
         else if (DefaultZoomFactor > 0)
             viewer->SetZoomFactor(DefaultZoomFactor);
@@ -640,9 +638,7 @@ void PreviewPagesWithOptions(TKPGraphicStorage *Pages, bool ShowModal, TFormStyl
         if (!Caption.empty())
             window->SetCaption(Caption);
         window->SetFormStyle(FormStyle);
-    } catch (...) {
-        delete window;
-        throw;
+        failed.Dismiss();
     }
     if (ShowModal) {
         window->ShowModal();
@@ -665,17 +661,16 @@ namespace {
 // at once when no viewer took it.
 template <typename L> void PreviewLoaded(L Load) {
     auto *store = new TKPGraphicStorage(nullptr);
-    try {
-        {
-            const TBusyCursor busy;
-            Load(*store);
-        }
-        PreviewPages(store);
-    } catch (...) {
+    ScopeExit failed([store] {
         if (store->GetLinkCount() == 0)
             delete store;
-        throw;
+    });
+    {
+        const TBusyCursor busy;
+        Load(*store);
     }
+    PreviewPages(store);
+    failed.Dismiss();
 }
 
 } // namespace

@@ -32,9 +32,13 @@ enum class TKPPreviewEditOptions {
 };
 using TKPPreviewEditOptionsSet = TSet<TKPPreviewEditOptions>;
 
+// DefaultZoomFactor's values that name a way to fit the pages rather than a percentage.
+inline constexpr double zfFullWidth = -1;
+inline constexpr double zfFullPage = -2;
+inline constexpr double zfMultiplePages = -3;
+
 // The defaults of windows opened with them. Every closing preview window writes its state and
-// bounds back; DefaultZoomFactor is a percentage above 0, or -1 full width, -2 full page, -3
-// multiple pages.
+// bounds back; DefaultZoomFactor is a percentage above 0, or one of the fits above.
 extern TWindowState DefaultWindowState;
 extern TFormStyle DefaultFormStyle;
 extern bool DefaultShowModal;
