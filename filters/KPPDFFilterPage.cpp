@@ -225,14 +225,20 @@ void TKPPDFFilter::TWriter::AppendPenSetUp(const TKPMetaPen &Pen, bool Line) {
 }
 
 void TKPPDFFilter::TWriter::AppendFillColor(const TKPMetaColor &Color) {
-    // Most objects of a page share a few colours; the last one's line is kept.
-    if (FFillLine.Size() == 0 || Color != FFillColor) {
-        FFillColor = Color;
-        FFillLine.Clear();
-        AppendRGB(FFillLine, Color);
-        FFillLine.Add(" rg\r\n");
-    }
-    FContent.Add(FFillLine.View());
+    // Most objects of a page share a few colours, and a text on a background takes turns between
+    // two: the last two lines are kept.
+    for (TFillLine &line : FFillLines)
+        if (line.Text.Size() != 0 && line.Color == Color) {
+            FContent.Add(line.Text.View());
+            return;
+        }
+    TFillLine &line = FFillLines[FNextFillLine];
+    FNextFillLine = (FNextFillLine + 1) % FFillLines.size();
+    line.Color = Color;
+    line.Text.Clear();
+    AppendRGB(line.Text, Color);
+    line.Text.Add(" rg\r\n");
+    FContent.Add(line.Text.View());
 }
 
 void TKPPDFFilter::TWriter::AppendLine(std::string_view Text) {

@@ -10,6 +10,7 @@
 #include "platform/FontPrograms.h"
 #include "platform/Graphics.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -205,8 +206,12 @@ private:
     int64_t FXRefOffset = 0;
     std::vector<std::unique_ptr<TKPImageFile>> FImageFiles;
     TKPPDFContent FContent;
-    TKPMetaColor FFillColor;
-    TKPPDFContent FFillLine;
+    struct TFillLine {
+        TKPMetaColor Color;
+        TKPPDFContent Text;
+    };
+    std::array<TFillLine, 2> FFillLines;
+    size_t FNextFillLine = 0;
     // The last text's font and size and their lines, its baseline and its digits.
     int FFontLineId = 0;
     int FFontLineSize = 0;
