@@ -140,12 +140,12 @@ bool TKPCustomBand::HeightFits(int Height, int &Fit) {
     // A summary prints after the column footers; everything else before them.
     const int bottom =
         FBandType == TKPBandType::btSummary ? pager->GetRelativeFooterRow() : pager->GetRelativeBodyRow();
-    Fit = bottom - pager->CurrentRow;
+    Fit = ClampToInt(double(int64_t(bottom) - pager->CurrentRow));
     return Fit >= Height;
 }
 
 void TKPCustomBand::SkipToNextPosition(int /*Width*/, int Height) {
-    RequestParentPager()->CurrentRow += Height;
+    RequestParentPager()->MoveCurrentRow(Height);
 }
 
 std::string TKPCustomBand::GetBandTypeName() const {

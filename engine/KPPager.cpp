@@ -466,7 +466,7 @@ void TKPCustomPager::SurfaceEndDraw() {
 }
 
 void TKPCustomPager::TruncateSurface() {
-    CurrentRow += CalcPrintWastedPixels().Bottom;
+    MoveCurrentRow(CalcPrintWastedPixels().Bottom);
     if (GetAutoTrunc())
         PrintHeight = CurrentRow;
 }
@@ -474,7 +474,7 @@ void TKPCustomPager::TruncateSurface() {
 void TKPCustomPager::SurfaceClosed() {
     TKPCustomBandSet::SurfaceClosed();
     if (TKPCustomPager *pager = FindParentPager())
-        pager->CurrentRow += CalcPrintBoundsRect().Height();
+        pager->MoveCurrentRow(CalcPrintBoundsRect().Height());
     PopBoundsRect();
 }
 

@@ -66,8 +66,10 @@ public:
     void SetFooterMeasuring(TKPFooterMeasuring Value) { FFooterMeasuring = Value; }
     TKPSortedBands &GetSortedBands() { return FSortedBands; }
 
-    int DetailCount = 0;              // details printed in the current run
-    int CurrentRow = 0;               // row of the pager's surface where the next band goes
+    int DetailCount = 0; // details printed in the current run
+    int CurrentRow = 0;  // row of the pager's surface where the next band goes
+    // Moves the current row in 64 bits, clamped: a band or a pager may be as high as an int.
+    void MoveCurrentRow(int64_t Delta) { CurrentRow = ClampToInt(double(int64_t(CurrentRow) + Delta)); }
     int BandsOnPage = 0;              // computable detail bands on the current page
     bool NewPageNeeded = false;       // a band asked for a new page before the next data band
     TObject *NewPageCaller = nullptr; // the band or pager that started the break in progress

@@ -12,6 +12,7 @@
 #include "platform/Streaming.h"
 #include "tests/support/KPTestText.h"
 
+#include <limits>
 #include <memory>
 
 namespace kp::test {
@@ -325,6 +326,25 @@ TEST_F(DBMemoTest, LeavesRoundTripThroughAFormFile) {
     EXPECT_EQ(2, memo2->GetLines()->Count());
     EXPECT_FALSE(memo2->GetWordWrap());
     EXPECT_EQ(text, ComponentToText(loaded.get()));
+}
+
+} // namespace
+} // namespace kp::test
+
+namespace kp::test {
+namespace {
+
+// A memo at the int limit of height in a growing band: the page rows stay in range.
+TEST_F(MemoTest, AMemoAsHighAsAnIntCanBeReached) {
+    Detail->SetAutoSizeDir({TKPAutoSizeDirType::asHeightDir});
+    Detail->SetAutoExpand(true);
+    TKPMemo *memo = AddMemo("one\r\ntwo");
+    memo->SetAutoSize(false);
+    memo->SetHeight(std::numeric_limits<int>::max());
+    ASSERT_TRUE(Report->Prepare());
+    // A band that cannot fit any page prints on one, cut to it.
+    ASSERT_EQ(1, Report->GetPages()->GetPageCount());
+    EXPECT_EQ("one", TextObjects(1).front()->Text);
 }
 
 } // namespace
