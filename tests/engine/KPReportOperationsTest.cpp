@@ -511,8 +511,7 @@ TEST_F(ReportOperationsTest, OptionsAndTheDefaultFilterGoIntoTheFormFile) {
     EXPECT_TRUE(Contains(text, "PreviewOptions.Caption = 'Orders'")) << text;
     EXPECT_TRUE(Contains(text, "PreviewOptions.Defaults = pdIgnoreDefaults")) << text;
     EXPECT_TRUE(Contains(text, "PreviewOptions.BorderIcons = [biSystemMenu]")) << text;
-    delete Report;
-    Report = dynamic_cast<TKPReport *>(TextToComponent(text, Form));
+    ReloadReport(text);
     ASSERT_NE(nullptr, Report);
     EXPECT_EQ(counter, Report->GetDefaultFilter());
     EXPECT_EQ("Orders", Report->GetPreviewOptions()->GetCaption());

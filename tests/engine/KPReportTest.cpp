@@ -517,11 +517,7 @@ TEST_F(FormFileTest, ALoadedDefinitionPreparesTheSamePages) {
     const std::string text = ComponentToText(Report);
     EXPECT_TRUE(Contains(text, "DataSource = Form1.Customers")) << text;
     EXPECT_TRUE(Contains(text, "object City: TKPGroup")) << text;
-    delete Report;
-    Report = nullptr;
-
-    TComponent *loaded = TextToComponent(text, Form);
-    Report = dynamic_cast<TKPReport *>(loaded);
+    ReloadReport(text);
     ASSERT_NE(nullptr, Report);
     ASSERT_EQ(Report, Form->FindComponent("Report1"));
     auto *detail = dynamic_cast<TKPBand *>(Report->FindComponent("Detail"));

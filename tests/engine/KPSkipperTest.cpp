@@ -315,8 +315,7 @@ TEST_F(InnerSubDetailTest, ADefinitionWithItLoadsAndPreparesTheSamePages) {
     const std::string built = Dump();
     const std::string text = ComponentToText(Report);
     EXPECT_TRUE(Contains(text, "object OrderList: TKPSubDetail")) << text;
-    delete Report;
-    Report = dynamic_cast<TKPReport *>(TextToComponent(text, Form));
+    ReloadReport(text);
     ASSERT_NE(nullptr, Report);
     auto *sub = dynamic_cast<TKPSubDetail *>(Report->FindComponent("OrderList"));
     ASSERT_NE(nullptr, sub);

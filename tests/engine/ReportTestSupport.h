@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/SQLDataSet.h"
+#include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 #include "tests/filters/FileTestSupport.h" // TTempFolder
 
@@ -183,6 +184,13 @@ struct TReportFixture : ::testing::Test {
         return bounds;
     }
     std::string Dump() const { return DumpStore(*Report->GetPages()); }
+    // Frees the report and loads it again from its definition Text, owned by the form; null
+    // when the text holds no report.
+    void ReloadReport(const std::string &Text) {
+        delete Report;
+        Report = nullptr;
+        Report = dynamic_cast<TKPReport *>(TextToComponent(Text, Form));
+    }
     // The texts of every page with their rows, one per line ("58-78 Customer 1"), each page
     // after a line "page <n>": where the bands landed, without the clips around them.
     std::string TextDump() const {
