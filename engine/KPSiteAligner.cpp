@@ -9,11 +9,11 @@
 #include "engine/KPBand.h"
 #include "engine/KPSkipper.h"
 #include "platform/ScopeGuard.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 
 namespace kp {
 
@@ -44,9 +44,9 @@ const TKPControlAligns HeightFixingAligns{AK::faLeft,   AK::faRight,      AK::fa
 // int bounds (a band of height INT_MAX), as the platform's extreme-coordinate paths allow.
 using TPos = int64_t;
 
+// Sums of ints are exact in a double, which ClampToInt takes.
 int Clamp(TPos V) {
-    return static_cast<int>(
-        std::clamp<TPos>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return ClampToInt(double(V));
 }
 
 TRect Edges(TPos Left, TPos Top, TPos Right, TPos Bottom) {
