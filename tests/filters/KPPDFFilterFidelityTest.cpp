@@ -37,17 +37,10 @@ struct TFontRow {
 };
 
 std::vector<TFontRow> FontRows(const std::string &File) {
-    const TToolResult fonts = RunTool("pdffonts " + Quoted(File));
-    EXPECT_EQ(fonts.ExitCode, 0) << fonts.Output;
-    std::vector<TFontRow> rows;
-    std::istringstream lines(fonts.Output);
-    std::string line;
     const std::regex row("^(\\S+)\\s+(Type 1|TrueType|CID TrueType)\\s+(\\S+)\\s+(yes|no)\\s+(yes|no)\\s+.*");
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row))
-            rows.push_back({m[1], m[2], m[4] == "yes", m[5] == "yes"});
-    }
+    std::vector<TFontRow> rows;
+    for (const auto &m : ToolRows("pdffonts " + Quoted(File), row))
+        rows.push_back({m[1], m[2], m[4] == "yes", m[5] == "yes"});
     return rows;
 }
 

@@ -30,17 +30,10 @@ struct TFontRow {
 };
 
 std::map<std::string, TFontRow> FontRows(const std::string &File) {
-    const TToolResult fonts = RunTool("pdffonts " + Quoted(File));
-    EXPECT_EQ(fonts.ExitCode, 0) << fonts.Output;
     std::map<std::string, TFontRow> rows;
-    std::istringstream lines(fonts.Output);
-    std::string line;
-    const std::regex row("^(\\S+)\\s+(Type 1|TrueType)\\s+(\\S+)\\s+no\\s+no\\s+no.*");
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row))
-            rows[m[1]] = {m[2], m[3]};
-    }
+    for (const auto &m : ToolRows("pdffonts " + Quoted(File),
+                                  std::regex("^(\\S+)\\s+(Type 1|TrueType)\\s+(\\S+)\\s+no\\s+no\\s+no.*")))
+        rows[m[1]] = {m[2], m[3]};
     return rows;
 }
 
@@ -168,18 +161,11 @@ TEST(PDFFonts, EncodingAndForceASCII) {
 
 // pdfimages' rows: the object number of each image drawn, per page.
 std::vector<int> ImageObjects(const std::string &File) {
-    const TToolResult list = RunTool("pdfimages -list " + Quoted(File));
-    EXPECT_EQ(list.ExitCode, 0) << list.Output;
-    std::vector<int> objects;
-    std::istringstream lines(list.Output);
-    std::string line;
     const std::regex row(
         "^\\s*\\d+\\s+\\d+\\s+image\\s+\\d+\\s+\\d+\\s+rgb\\s+3\\s+8\\s+image\\s+no\\s+(\\d+)\\s+0.*");
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row))
-            objects.push_back(std::stoi(m[1]));
-    }
+    std::vector<int> objects;
+    for (const auto &m : ToolRows("pdfimages -list " + Quoted(File), row))
+        objects.push_back(std::stoi(m[1]));
     return objects;
 }
 

@@ -31,6 +31,21 @@ inline void ExpectValidPdf(const std::string &Path) {
     EXPECT_TRUE(Contains(check.Output, "No syntax or stream encoding errors found")) << check.Output;
 }
 
+// The groups of each line of Command's output that matches Row whole; the tool must succeed.
+inline std::vector<std::vector<std::string>> ToolRows(const std::string &Command, const std::regex &Row) {
+    const TToolResult result = RunTool(Command);
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(result.Output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, Row))
+            rows.emplace_back(m.begin(), m.end());
+    }
+    return rows;
+}
+
 // pdfinfo's "Name:   Value" line holds exactly Value.
 inline bool HasField(const std::string &Output, const std::string &Name, const std::string &Value) {
     std::istringstream lines(Output);
