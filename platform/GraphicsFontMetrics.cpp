@@ -84,7 +84,8 @@ bool HasSerifs(const QFont &face) {
 
 TFontOutlineMetrics GetFontOutlineMetrics(const std::string &name, TFontStyles styles) {
     TFontOutlineMetrics m;
-    const QRawFont raw = QRawFont::fromFont(FaceFor(name, styles));
+    const QFont face = FaceFor(name, styles);
+    const QRawFont raw = QRawFont::fromFont(face);
     if (!raw.isValid())
         return m;
     const Table head(raw.fontTable("head"));
@@ -106,7 +107,7 @@ TFontOutlineMetrics GetFontOutlineMetrics(const std::string &name, TFontStyles s
     const QList<quint32> glyphs = raw.glyphIndexesForString(chars);
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
     // A character the face lacks is drawn by the face the painter falls back to, with its width.
-    const QFontMetricsF fallback(FaceFor(name, styles));
+    const QFontMetricsF fallback(face);
     m.FirstChar = -1;
     for (int c = 0; c < 256 && c < glyphs.size(); ++c) {
         m.Widths[c] = glyphs[c] != 0 || c < 32 ? Round(advances[c].x())
