@@ -7,6 +7,7 @@
 // parser checks every file. Without Chromium the tests skip.
 #include "filters/KPHTMLFilter.h"
 #include "tests/filters/FileTestSupport.h"
+#include "tests/filters/KPHTMLFilterTestSupport.h"
 #include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
@@ -205,40 +206,32 @@ TEST_F(HTMLInBrowser, RulesLinesAndRectanglesLieWhereThePagePaintsThemInTheirCol
     const TColor purple = RGB(128, 0, 128);
     const TColor sky = RGB(128, 192, 255);
     const TColor wine = RGB(160, 0, 0);
-    const auto paint = [&](TColor Pen, int Width, TPenStyle Style, std::optional<TColor> Brush) {
-        page.GetPen()->SetColor(Pen);
-        page.GetPen()->SetWidth(Width);
-        page.GetPen()->SetStyle(Style);
-        page.GetBrush()->SetStyle(Brush ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
-        if (Brush)
-            page.GetBrush()->SetColor(*Brush);
-    };
     // A footer: its rule just above "Page 1 of 47".
-    paint(navy, 1, TPenStyle::psSolid, std::nullopt);
+    SetPaint(page, navy, 1);
     page.MoveTo(40, 430);
     page.LineTo(600, 430);
     std::vector<TKPTextObject *> texts{AddText(page, 400, 434, 600, 452, "Page 1 of 47", 2)};
     // A 3-pixel red line, a 2-pixel green one down the page, either way round.
-    paint(clRed, 3, TPenStyle::psSolid, std::nullopt);
+    SetPaint(page, clRed, 3);
     page.MoveTo(300, 40);
     page.LineTo(40, 40);
-    paint(green, 2, TPenStyle::psSolid, std::nullopt);
+    SetPaint(page, green, 2);
     page.MoveTo(350, 30);
     page.LineTo(350, 200);
     // A yellow rectangle framed in blue, a hollow one, one with a wide frame, one framed inside.
-    paint(clBlue, 1, TPenStyle::psSolid, clYellow);
+    SetPaint(page, clBlue, 1, TPenStyle::psSolid, clYellow);
     page.Rectangle(40, 60, 200, 120);
-    paint(clFuchsia, 1, TPenStyle::psSolid, std::nullopt);
+    SetPaint(page, clFuchsia, 1);
     page.Rectangle(220, 60, 330, 120);
-    paint(teal, 4, TPenStyle::psSolid, orange);
+    SetPaint(page, teal, 4, TPenStyle::psSolid, orange);
     page.Rectangle(40, 150, 200, 220);
-    paint(purple, 3, TPenStyle::psInsideFrame, std::nullopt);
+    SetPaint(page, purple, 3, TPenStyle::psInsideFrame);
     page.Rectangle(220, 150, 330, 220);
     // A filled area, a pixel and a slanted line.
-    paint(clBlack, 1, TPenStyle::psSolid, sky);
+    SetPaint(page, clBlack, 1, TPenStyle::psSolid, sky);
     page.FillRect(Rect(400, 60, 500, 120));
     page.SetPixels(450, 200, wine);
-    paint(wine, 1, TPenStyle::psSolid, std::nullopt);
+    SetPaint(page, wine, 1);
     page.MoveTo(400, 250);
     page.LineTo(600, 380);
     page.GetBrush()->SetStyle(TBrushStyle::bsClear);

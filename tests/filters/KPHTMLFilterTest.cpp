@@ -7,6 +7,7 @@
 #include "foundation/KPConsts.h"
 #include "platform/Streaming.h"
 #include "tests/filters/FileTestSupport.h"
+#include "tests/filters/KPHTMLFilterTestSupport.h"
 #include "tests/support/KPTestText.h"
 
 #include <gtest/gtest.h>
@@ -384,17 +385,6 @@ TEST_F(HTMLFilter, ElementsReachingOutsideTheClipAreClipped) {
                                "clip:rect(0px 100px 1px 50px);background-color:#000000;\"></div>"))
         << html;
     EXPECT_TRUE(Contains(html, "left:150px;top:300px;\"><font class=\"f0\">after"));
-}
-
-// A pen of Width and Style in Color, the brush solid in BrushColor or clear.
-void SetPaint(TKPGraphicSurface &Page, TColor Color, int Width = 1, TPenStyle Style = TPenStyle::psSolid,
-              std::optional<TColor> BrushColor = std::nullopt) {
-    Page.GetPen()->SetColor(Color);
-    Page.GetPen()->SetWidth(Width);
-    Page.GetPen()->SetStyle(Style);
-    Page.GetBrush()->SetStyle(BrushColor ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
-    if (BrushColor)
-        Page.GetBrush()->SetColor(*BrushColor);
 }
 
 TEST_F(HTMLFilter, PixelsStraightLinesAndRectanglesAreBoxesOfThePixelsThePagePaints) {
