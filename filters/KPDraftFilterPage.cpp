@@ -64,10 +64,6 @@ constexpr const char *PitchSample =
 constexpr int Pitches[] = {5, 10, 12, 17};
 constexpr int FinestPitch = 20;
 
-int ClampToInt(int64_t Value) {
-    return static_cast<int>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
-}
-
 bool IsDark(const TKPMetaColor &C) {
     return (int(C.Red) + C.Green + C.Blue) / 3 <= 127;
 }

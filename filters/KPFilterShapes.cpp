@@ -23,10 +23,6 @@ void SetShapeBrush(TCanvas &Canvas, const TKPMetaBrush &Brush) {
     brush.SetStyle(FromMetaBrushStyle(Brush.GetStyle()));
 }
 
-int ClampToInt(int64_t Value) {
-    return static_cast<int>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
-}
-
 // Page points as points of the bitmap of Area.
 std::vector<TPoint> RelativePoints(const TKPMetaPointArray &Points, const TKPMetaRect &Area) {
     std::vector<TPoint> points;

@@ -8,6 +8,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace kp {
@@ -19,6 +20,11 @@ inline TKPMetaRect IntersectMetaRect(const TKPMetaRect &A, const TKPMetaRect &B)
 }
 inline bool IsEmptyMetaRect(const TKPMetaRect &R) {
     return R.Right <= R.Left || R.Bottom <= R.Top;
+}
+
+// A page coordinate worked out in 64 bits, cut back to what a canvas takes.
+inline int ClampToInt(int64_t Value) {
+    return static_cast<int>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
 }
 
 // A 32-bit white bitmap of Area (page pixels) with the shape drawn into it where it lies on the

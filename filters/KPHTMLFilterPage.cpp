@@ -27,10 +27,6 @@ std::string Hex(const TKPMetaColor &Color) {
     return ColorToHex(FromMetaColor(Color));
 }
 
-int ClampToInt(int64_t Value) {
-    return static_cast<int>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
-}
-
 TKPMetaRect ClampedRect(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom) {
     return {ClampToInt(Left), ClampToInt(Top), ClampToInt(Right), ClampToInt(Bottom)};
 }
