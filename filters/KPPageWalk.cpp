@@ -2,22 +2,34 @@
 // (see KPPageWalk.h).
 #include "filters/KPPageWalk.h"
 
+#include <vector>
+
 namespace kp {
 
-void TKPClipTracker::Enter(const TKPMetaRect &Rect) {
-    FSaved.push_back(FClip);
-    FClip = IntersectMetaRect(FClip, Rect);
-}
-
-bool TKPClipTracker::Leave() {
-    if (FSaved.empty())
-        return false;
-    FClip = FSaved.back();
-    FSaved.pop_back();
-    return true;
-}
-
 namespace {
+
+// The clip state of one walk: the clip in force and the ones it replaced.
+class TKPClipTracker {
+public:
+    explicit TKPClipTracker(const TKPMetaRect &PageRect) : FClip(PageRect) {}
+    const TKPMetaRect &Current() const { return FClip; }
+    void Enter(const TKPMetaRect &Rect) {
+        FSaved.push_back(FClip);
+        FClip = IntersectMetaRect(FClip, Rect);
+    }
+    // False for a reset without its set, which changes nothing.
+    bool Leave() {
+        if (FSaved.empty())
+            return false;
+        FClip = FSaved.back();
+        FSaved.pop_back();
+        return true;
+    }
+
+private:
+    TKPMetaRect FClip;
+    std::vector<TKPMetaRect> FSaved;
+};
 
 void Visit(const TKPGraphicObject &Obj, TKPClipTracker &Clip, TKPPageVisitor &V) {
     const TKPMetaRect &c = Clip.Current();

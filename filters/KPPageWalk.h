@@ -15,8 +15,6 @@
 #include "foundation/KPGraphicObjects.h"
 #include "foundation/KPGraphicSurface.h"
 
-#include <vector>
-
 namespace kp {
 
 class TKPPageVisitor {
@@ -51,21 +49,5 @@ void WalkPage(const TKPGraphicSurface &Page, TKPPageVisitor &Visitor);
 // The same with the clip starting at PageRect, for a filter whose page area is not the page's
 // own size.
 void WalkPage(const TKPGraphicSurface &Page, const TKPMetaRect &PageRect, TKPPageVisitor &Visitor);
-
-// The clip state of one walk, for a filter that must know each object's clip before it writes
-// the objects in an order of its own (the RTF and dot-matrix filters sort a page first).
-class TKPClipTracker {
-public:
-    explicit TKPClipTracker(const TKPMetaRect &PageRect) : FClip(PageRect) {}
-    const TKPMetaRect &Current() const { return FClip; }
-    void Enter(const TKPMetaRect &Rect);
-    // False for a reset without its set, which changes nothing.
-    bool Leave();
-    bool Open() const { return !FSaved.empty(); }
-
-private:
-    TKPMetaRect FClip;
-    std::vector<TKPMetaRect> FSaved;
-};
 
 } // namespace kp
