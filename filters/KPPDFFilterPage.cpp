@@ -135,10 +135,7 @@ struct TKPPDFFilter::TWriter::TPageWriter final : TKPPageVisitor {
     void VisitPixel(const TKPPixelObject &Obj, const TKPMetaRect & /*Clip*/) override {
         F.AppendLine("0 w");
         F.AppendLine("0 J");
-        F.AppendFillColor(Obj.Color);
-        F.WriteRectanglePath(Obj.BoundsRect, 0);
-        F.AppendLine("f");
-        Flush();
+        FillBox(Obj.Color, Obj.BoundsRect);
     }
     void VisitLine(const TKPLineObject &Obj, const TKPMetaRect & /*Clip*/) override {
         F.WriteLine(Obj);
@@ -156,10 +153,7 @@ struct TKPPDFFilter::TWriter::TPageWriter final : TKPPageVisitor {
         if (!Fills(Obj.Brush))
             return;
         F.AppendLine("0 w");
-        F.AppendFillColor(Obj.Brush.GetColor());
-        F.WriteRectanglePath(Obj.BoundsRect, 0);
-        F.AppendLine("f");
-        Flush();
+        FillBox(Obj.Brush.GetColor(), Obj.BoundsRect);
     }
     void VisitEllipse(const TKPEllipseObject &Obj, const TKPMetaRect & /*Clip*/) override {
         F.WriteShape(Obj, true);
@@ -183,6 +177,14 @@ struct TKPPDFFilter::TWriter::TPageWriter final : TKPPageVisitor {
         F.AppendLine("W n");
     }
     void LeaveClip(const TKPMetaRect & /*Clip*/) override { F.AppendLine("Q"); }
+
+    // A box of one colour, filled without an outline.
+    void FillBox(const TKPMetaColor &Color, const TKPMetaRect &Rect) {
+        F.AppendFillColor(Color);
+        F.WriteRectanglePath(Rect, 0);
+        F.AppendLine("f");
+        Flush();
+    }
 
     void Flush() {
         if (F.FContent.Size() >= ContentPiece) {
