@@ -286,6 +286,8 @@ void TKPHTMLFilter::SplitWorkFile() {
     std::vector<std::unique_ptr<TKPReplacingFile>> files;
     std::unique_ptr<TKPBufferedOutput> out;
     const bool oneFile = FDocumentStyle == TKPHTMLDocumentStyle::dsCSS2;
+    // Each face is looked up once, not once a file.
+    const std::vector<std::string> styles = FontStyles();
     std::string line;
     while (reader.Next(line)) {
         if (line == PageStart) {
@@ -293,7 +295,7 @@ void TKPHTMLFilter::SplitWorkFile() {
                 continue;
             files.push_back(std::make_unique<TKPReplacingFile>(FileNameByIndex(FFileIndex)));
             out = std::make_unique<TKPBufferedOutput>(files.back()->GetStream());
-            WritePageHeader(*out);
+            WritePageHeader(*out, styles);
         } else if (line == PageEnd) {
             if (!out)
                 throw EInOutError("The work file of the HTML filter is damaged");
@@ -322,7 +324,22 @@ void TKPHTMLFilter::CommitFiles(std::vector<std::unique_ptr<TKPReplacingFile>> &
         file->Commit();
 }
 
-void TKPHTMLFilter::WritePageHeader(TKPBufferedOutput &F) {
+std::vector<std::string> TKPHTMLFilter::FontStyles() const {
+    std::vector<std::string> styles;
+    for (int n = 0; n < FFontList->Count(); ++n) {
+        // The name may hold "|" itself: size and colour are the key's last two fields.
+        const std::string key = FFontList->Get(n);
+        const size_t colorAt = key.rfind('|');
+        const size_t sizeAt = key.rfind('|', colorAt - 1);
+        const std::string name = key.substr(0, sizeAt);
+        styles.push_back("font.f" + IntToStr(n) + " {font-family:\"" + CssString(name) + "\", " +
+                         GenericFamily(name) + "; font-size:" + key.substr(sizeAt + 1, colorAt - sizeAt - 1) +
+                         "pt; color:#" + key.substr(colorAt + 1) + "}");
+    }
+    return styles;
+}
+
+void TKPHTMLFilter::WritePageHeader(TKPBufferedOutput &F, const std::vector<std::string> &Styles) {
     F.WriteLn("<html>");
     F.WriteLn("");
     F.WriteLn("<head>");
@@ -343,16 +360,8 @@ void TKPHTMLFilter::WritePageHeader(TKPBufferedOutput &F) {
     F.WriteLn("{");
     F.WriteLn(".nonprintable {display:none;}");
     F.WriteLn("}");
-    for (int n = 0; n < FFontList->Count(); ++n) {
-        // The name may hold "|" itself: size and colour are the key's last two fields.
-        const std::string key = FFontList->Get(n);
-        const size_t colorAt = key.rfind('|');
-        const size_t sizeAt = key.rfind('|', colorAt - 1);
-        const std::string name = key.substr(0, sizeAt);
-        F.WriteLn("font.f" + IntToStr(n) + " {font-family:\"" + CssString(name) + "\", " +
-                  GenericFamily(name) + "; font-size:" + key.substr(sizeAt + 1, colorAt - sizeAt - 1) +
-                  "pt; color:#" + key.substr(colorAt + 1) + "}");
-    }
+    for (const std::string &style : Styles)
+        F.WriteLn(style);
     F.WriteLn("</style>");
     F.WriteLn("</head>");
     F.WriteLn("");

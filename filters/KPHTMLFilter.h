@@ -90,7 +90,9 @@ private:
 
     void WriteWorkLine(const std::string &Line);
     void SplitWorkFile();
-    void WritePageHeader(TKPBufferedOutput &F);
+    // The style rules of the font list, one a line: the same for every file of a run.
+    std::vector<std::string> FontStyles() const;
+    void WritePageHeader(TKPBufferedOutput &F, const std::vector<std::string> &Styles);
     void WritePageTools(TKPBufferedOutput &F);
     void WritePageFooter(TKPBufferedOutput &F);
     std::string PageLink(int Index, const std::string &Text) const;
