@@ -272,14 +272,17 @@ void PrepareQuery(QSqlQuery &query, const TPositionalSQL &sql, const std::string
         RaiseDriverError(query.lastError(), context);
 }
 
+// The value a placeholder binds to: Null where no parameter of its name is set.
+TVariant ParamValue(const std::map<std::string, TVariant> &params, const std::string &name) {
+    auto it = params.find(LowerCase(name));
+    return it == params.end() ? TVariant::Null() : it->second;
+}
+
 void BindParameters(QSqlQuery &query, const TPositionalSQL &sql,
                     const std::map<std::string, TVariant> &params) {
     const bool sqlite = query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
-    for (size_t i = 0; i < sql.Names.size(); ++i) {
-        auto it = params.find(LowerCase(sql.Names[i]));
-        query.bindValue(static_cast<int>(i),
-                        it == params.end() ? QVariant() : ToQVariant(it->second, sqlite));
-    }
+    for (size_t i = 0; i < sql.Names.size(); ++i)
+        query.bindValue(static_cast<int>(i), ToQVariant(ParamValue(params, sql.Names[i]), sqlite));
 }
 
 // Column names as fields take them: a name already taken by an earlier column gets "_1", "_2" ...
@@ -563,8 +566,7 @@ void TSQLDataSet::Execute(TQueryState &state) const {
     if (state.Lite) {
         std::vector<TVariant> values;
         for (const std::string &name : state.SQL.Names) {
-            auto it = state.Bound.find(LowerCase(name));
-            const TVariant value = it == state.Bound.end() ? TVariant::Null() : it->second;
+            const TVariant value = ParamValue(state.Bound, name);
             // As the driver's own road binds them: SQLite keeps dates as text.
             values.push_back(value.VarType() == TVarType::varDate ? TVariant(DateText(value.AsDateTime()))
                                                                   : value);
