@@ -175,26 +175,28 @@ namespace {
 void CollectTabSequence(const TWinControl *Parent, std::vector<QWidget *> &Sequence) {
     struct TEntry {
         int Order;
-        size_t Created;
-        TControl *Control;
+        TWinControl *Control;
+        const IWidgetControl *WidgetControl;
+        QWidget *Widget;
     };
     std::vector<TEntry> entries;
     for (TControl *child : Parent->Controls()) {
         const auto *widgetControl = dynamic_cast<const IWidgetControl *>(child);
-        if (!widgetControl || !WidgetOf(child) || !dynamic_cast<TWinControl *>(child))
+        auto *winControl = dynamic_cast<TWinControl *>(child);
+        QWidget *widget = widgetControl && winControl ? WidgetOf(child) : nullptr;
+        if (!widget)
             continue;
-        const size_t created = entries.size();
         const int order = widgetControl->GetTabOrder();
-        entries.push_back({order < 0 ? static_cast<int>(created) : order, created, child});
+        entries.push_back(
+            {order < 0 ? static_cast<int>(entries.size()) : order, winControl, widgetControl, widget});
     }
     // Equal orders keep the order of creation.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TEntry &a, const TEntry &b) { return a.Order < b.Order; });
     for (const TEntry &entry : entries) {
-        QWidget *widget = WidgetOf(entry.Control);
-        SyncTabStop(entry.Control, dynamic_cast<const IWidgetControl *>(entry.Control)->GetTabStop());
-        Sequence.push_back(widget);
-        CollectTabSequence(static_cast<TWinControl *>(entry.Control), Sequence);
+        SyncTabStop(entry.Control, entry.WidgetControl->GetTabStop());
+        Sequence.push_back(entry.Widget);
+        CollectTabSequence(entry.Control, Sequence);
     }
 }
 
